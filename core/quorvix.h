@@ -1,0 +1,60 @@
+/* The page-extraction library's one function, Quorvix.
+ *
+ * Valid C and C++. The program includes it to import the function, the library includes it to
+ * export it; QUORVIX_BUILDING is defined only while the library itself is compiled.
+ *
+ * On 32-bit Windows the function uses the calling convention of the Windows system functions
+ * (__stdcall: six 32-bit stack arguments, the first at the lowest address, removed by the
+ * library) and is imported from Quorvix.dll by its plain name "Quorvix". Elsewhere it is an
+ * ordinary C function of libQuorvix.
+ */
+#ifndef QUORVIX_H
+#define QUORVIX_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(QUORVIX_BUILDING)
+#    define QUORVIX_API __declspec(dllexport)
+#  else
+#    define QUORVIX_API __declspec(dllimport)
+#  endif
+#  if defined(_M_IX86) || defined(__i386__)
+#    define QUORVIX_CALL __stdcall
+#  else
+#    define QUORVIX_CALL
+#  endif
+#else
+#  if defined(QUORVIX_BUILDING)
+#    define QUORVIX_API __attribute__((visibility("default")))
+#  else
+#    define QUORVIX_API
+#  endif
+#  define QUORVIX_CALL
+#endif
+
+/* Results from QUORVIX_ERROR_FIRST through QUORVIX_ERROR_LAST are error codes; every other
+ * result is the function's result value. */
+#define QUORVIX_ERROR_FIRST 9000
+#define QUORVIX_ERROR_LAST 9999
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Copies pages SeparateAtPage to SeparateAtPage + PageCount - 1 of the PDF file FileName into an
+ * index file beside it whose name ends in "-idx.pdf", and shows LinkText at Position (1 top left,
+ * 2 top centered, 3 top right, 4 bottom left, 5 bottom centered, 6 bottom right) in TextColour
+ * (1 black, 2 white, 3 red, 4 green, 5 blue, 6 grey, 7 yellow) on its pages.
+ *
+ * FileName and LinkText are NUL-terminated 8-bit texts owned by the caller, or null when empty;
+ * they are read during the call only. Returns the result value, or an error code. */
+QUORVIX_API int32_t QUORVIX_CALL Quorvix(const char* FileName, int32_t SeparateAtPage,
+                                         int32_t PageCount, const char* LinkText, int32_t Position,
+                                         int32_t TextColour);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORVIX_H */

@@ -1,0 +1,217 @@
+#include "core/start_action.h"
+
+#include "core/library_text.h"
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarn {
+namespace {
+
+// One text as the library saw it: its characters and the header before them.
+struct TSeenText {
+    bool Null = true;
+    std::string Chars;
+    int32_t RefCount = 0;
+    int32_t Length = 0;
+};
+
+TSeenText See(const char* text) {
+    TSeenText seen;
+    if (text == nullptr) {
+        return seen;
+    }
+    seen.Null = false;
+    seen.Chars = text;
+    std::memcpy(&seen.RefCount, text - 8, sizeof seen.RefCount);
+    std::memcpy(&seen.Length, text - 4, sizeof seen.Length);
+    return seen;
+}
+
+struct TCall {
+    TSeenText FileName;
+    int32_t SeparateAtPage;
+    int32_t PageCount;
+    TSeenText LinkText;
+    int32_t Position;
+    int32_t TextColour;
+};
+
+// A library that records each call and answers with a fixed result.
+struct TRecordingLibrary {
+    std::vector<TCall> Calls;
+    int32_t Result = 4;
+
+    TQuorvixFunction Function() {
+        return [this](const char* fileName, int32_t separateAtPage, int32_t pageCount,
+                      const char* linkText, int32_t position, int32_t textColour) {
+            Calls.push_back(
+                {See(fileName), separateAtPage, pageCount, See(linkText), position, textColour});
+            return Result;
+        };
+    }
+};
+
+TStartInputs RoadOfOneRequest() {
+    TStartInputs inputs;
+    inputs.SourcePath = " /home/anna/manual.pdf ";
+    inputs.SeparateAtPageText = "1";
+    inputs.PageCountText = "4";
+    inputs.LinkText = "Index";
+    inputs.PositionText = "3 top right";
+    inputs.ColourText = "5 blue";
+    return inputs;
+}
+
+std::string ConversionMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EConvertError& e) {
+        return e.what();
+    }
+    return "(no EConvertError)";
+}
+
+TEST(RunStartAction, CallsTheLibraryOnceWithTheArgumentsInOrder) {
+    TRecordingLibrary library;
+    library.Result = 4;
+    EXPECT_EQ(RunStartAction(RoadOfOneRequest(), library.Function()), 4);
+
+    ASSERT_EQ(library.Calls.size(), 1u);
+    const TCall& call = library.Calls[0];
+    EXPECT_EQ(call.FileName.Chars, "/home/anna/manual.pdf");
+    EXPECT_EQ(call.SeparateAtPage, 1);
+    EXPECT_EQ(call.PageCount, 4);
+    EXPECT_EQ(call.LinkText.Chars, "Index");
+    EXPECT_EQ(call.Position, 3);
+    EXPECT_EQ(call.TextColour, 5);
+}
+
+TEST(RunStartAction, PassesTextsInTheToolkitStringLayout) {
+    TRecordingLibrary library;
+    TStartInputs inputs = RoadOfOneRequest();
+    inputs.LinkText = "  Back to the m\xC3\xA4nual "; // as typed: blanks and UTF-8 bytes kept
+    RunStartAction(inputs, library.Function());
+
+    ASSERT_EQ(library.Calls.size(), 1u);
+    const TCall& call = library.Calls[0];
+    EXPECT_FALSE(call.LinkText.Null);
+    EXPECT_EQ(call.LinkText.Chars, inputs.LinkText);
+    EXPECT_EQ(call.LinkText.Length, static_cast<int32_t>(inputs.LinkText.size()));
+    EXPECT_EQ(call.LinkText.RefCount, TLibraryText::LibraryTextRefCount);
+    EXPECT_EQ(call.FileName.Length, static_cast<int32_t>(std::strlen("/home/anna/manual.pdf")));
+    EXPECT_EQ(call.FileName.RefCount, TLibraryText::LibraryTextRefCount);
+}
+
+TEST(RunStartAction, PassesEmptyTextsAsNullAndStillCalls) {
+    TRecordingLibrary library;
+    TStartInputs inputs = RoadOfOneRequest();
+    inputs.LinkText = "";
+    inputs.SourcePath = " \t "; // empty once trimmed
+    RunStartAction(inputs, library.Function());
+
+    ASSERT_EQ(library.Calls.size(), 1u);
+    EXPECT_TRUE(library.Calls[0].FileName.Null);
+    EXPECT_TRUE(library.Calls[0].LinkText.Null);
+}
+
+TEST(RunStartAction, ConvertsEachFieldAsTheToolkitDoes) {
+    const struct {
+        const char* What;
+        void (*Change)(TStartInputs&);
+        int32_t Expected;
+        int32_t TCall::*Field;
+    } cases[] = {
+        {"page count with a trailing blank", [](TStartInputs& i) { i.PageCountText = "12 "; }, 12,
+         &TCall::PageCount},
+        {"page count in hex", [](TStartInputs& i) { i.PageCountText = " $10"; }, 16,
+         &TCall::PageCount},
+        {"separate-at page with blanks", [](TStartInputs& i) { i.SeparateAtPageText = "\t7 "; }, 7,
+         &TCall::SeparateAtPage},
+        {"separate-at page past the guard's text range",
+         [](TStartInputs& i) { i.SeparateAtPageText = "10000"; }, 10000, &TCall::SeparateAtPage},
+        {"colour typed as 9 is not range-checked", [](TStartInputs& i) { i.ColourText = "9"; }, 9,
+         &TCall::TextColour},
+        {"colour 0", [](TStartInputs& i) { i.ColourText = "0 none"; }, 0, &TCall::TextColour},
+        {"position typed as 7", [](TStartInputs& i) { i.PositionText = "7"; }, 7, &TCall::Position},
+        {"position: only the first character counts",
+         [](TStartInputs& i) { i.PositionText = "42"; }, 4, &TCall::Position},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRecordingLibrary library;
+        TStartInputs inputs = RoadOfOneRequest();
+        c.Change(inputs);
+        RunStartAction(inputs, library.Function());
+        ASSERT_EQ(library.Calls.size(), 1u);
+        EXPECT_EQ(library.Calls[0].*c.Field, c.Expected);
+    }
+}
+
+TEST(RunStartAction, ReportsTheFirstFailingConversionAndDoesNotCall) {
+    const struct {
+        const char* What;
+        TStartInputs Inputs;
+        std::string OffendingText;
+    } cases[] = {
+        {"all empty, as after start-up: colour is read first", TStartInputs{}, ""},
+        {"colour beginning with a letter", {"/a.pdf", "1", "4", "L", "3", "blue"}, "b"},
+        {"colour beginning with a blank", {"/a.pdf", "1", "4", "L", "3", " 5"}, " "},
+        {"colour beginning with a two-byte character",
+         {"/a.pdf", "1", "4", "L", "3", "\xC3\xBC"},
+         "\xC3\xBC"},
+        {"position after a good colour", {"/a.pdf", "1", "4", "L", "top", "5"}, "t"},
+        {"position empty", {"/a.pdf", "1", "4", "L", "", "5"}, ""},
+        {"page count 1x", {"/a.pdf", "1", "1x", "L", "3", "5"}, "1x"},
+        {"page count shown trimmed", {"/a.pdf", "1", "  1 x\t", "L", "3", "5"}, "1 x"},
+        {"page count empty", {"/a.pdf", "1", "", "L", "3", "5"}, ""},
+        {"separate-at page after a good page count", {"/a.pdf", "-", "4", "L", "3", "5"}, "-"},
+        {"separate-at page out of range",
+         {"/a.pdf", "2147483648", "4", "L", "3", "5"},
+         "2147483648"},
+        {"colour and page count both bad: colour wins", {"/a.pdf", "1", "x", "L", "3", "c"}, "c"},
+        {"page count and separate-at page both bad: page count wins",
+         {"/a.pdf", "s", "p", "L", "3", "5"},
+         "p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRecordingLibrary library;
+        const std::string message =
+            ConversionMessage([&] { RunStartAction(c.Inputs, library.Function()); });
+        EXPECT_EQ(message, ConvertErrorMessage(c.OffendingText));
+        EXPECT_TRUE(library.Calls.empty());
+    }
+}
+
+TEST(StartResultText, ShowsErrorBandAsAttention) {
+    const struct {
+        int32_t Result;
+        std::string Text;
+    } cases[] = {
+        {0, "0"},
+        {4, "4"},
+        {-5, "-5"},
+        {8999, "8999"},
+        {9000, "Attention! Error 9000"},
+        {9004, "Attention! Error 9004"},
+        {9999, "Attention! Error 9999"},
+        {10000, "10000"},
+        {-9000, "-9000"},
+        {1234567, "1234567"},
+        {INT32_MAX, "2147483647"},
+        {INT32_MIN, "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Result);
+        EXPECT_EQ(StartResultText(c.Result), c.Text);
+    }
+}
+
+} // namespace
+} // namespace tarn
