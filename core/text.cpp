@@ -104,9 +104,7 @@ int32_t StrToInt(const std::string& text) {
     }
     int32_t value = 0;
     bool ok = false;
-    if (pos < text.size() && text[pos] == '$') {
-        ok = ReadHex(text, pos + 1, value);
-    } else if (pos < text.size() && (text[pos] == 'x' || text[pos] == 'X')) {
+    if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X')) {
         ok = ReadHex(text, pos + 1, value);
     } else if (pos + 1 < text.size() && text[pos] == '0' &&
                (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
