@@ -13,8 +13,9 @@ set(TARN_WINE_ENVIRONMENT
     "WINEPREFIX=${TARN_WINE_PREFIX}"
     "WINEARCH=win32"
     "WINEDEBUG=-all"
-    # No offer to install Wine's .NET and HTML engines, which nothing here uses.
-    "WINEDLLOVERRIDES=mscoree,mshtml="
+    # Neither Wine's .NET and HTML engines, whose installation it would offer, nor its menu
+    # entries for the desktop: nothing here uses them.
+    "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe="
     "LC_ALL=C")
 
 # tarn_wine_test(<test>...): runs the tests under the fixture and in the environment above.

@@ -81,8 +81,9 @@ TEST_F(QuorvixImport, RunStartActionPassesTheSixArgumentsInOrderAndReturnsTheRes
          5,
          17},
         {"every argument different, an error code back",
-         {"C:\\a b\\c.pdf", "250", "12 ", "  Zur\xFC"
-                                              "ck ",
+         {"C:\\a b\\c.pdf", "250", "12 ",
+          "  Zur\xFC"
+          "ck ",
           "6 bottom right", "7 yellow"},
          "C:\\a b\\c.pdf",
          250,
@@ -189,8 +190,8 @@ TEST_F(QuorvixImport, TheLibraryTakesSixStackArgumentsFirstLowestAndRemovesThem)
     const TStackProbe probe = CallQuorvixByHand(arguments);
 
     EXPECT_EQ(probe.Result, 9123);
-    EXPECT_EQ(probe.After, probe.Before) << "the library left " << probe.Before - probe.After
-                                         << " bytes on the stack";
+    EXPECT_EQ(probe.After, probe.Before)
+        << "the library left " << probe.Before - probe.After << " bytes on the stack";
     ASSERT_EQ(Calls.size(), 1u);
     const TQuorvixProbeCall& call = Calls[0];
     // Six 4-byte pushes and the return address: the library was entered 28 bytes lower, the
@@ -238,8 +239,9 @@ TEST_F(QuorvixImport, TheConversionMessageIsInTheWindowsCodePage) {
         std::string Message;
     } cases[] = {
         {"a letter", "x", "'x' ist kein g\xFCltiger Integerwert"},
-        {"a character above 127 is one byte", "\xFC"
-                                              "5",
+        {"a character above 127 is one byte",
+         "\xFC"
+         "5",
          "'\xFC' ist kein g\xFCltiger Integerwert"},
     };
     for (const auto& c : cases) {
