@@ -33,6 +33,9 @@ namespace {
 
 static_assert(sizeof(void*) == 4, "the binding under test is the 32-bit one");
 
+// The u with diaeresis in the code page 1252.
+const std::string UUml = "\xFC";
+
 std::string Chars(const TQuorvixProbeText& text) {
     return text.Chars;
 }
@@ -81,15 +84,11 @@ TEST_F(QuorvixImport, RunStartActionPassesTheSixArgumentsInOrderAndReturnsTheRes
          5,
          17},
         {"every argument different, an error code back",
-         {"C:\\a b\\c.pdf", "250", "12 ",
-          "  Zur\xFC"
-          "ck ",
-          "6 bottom right", "7 yellow"},
+         {"C:\\a b\\c.pdf", "250", "12 ", "  Zur" + UUml + "ck ", "6 bottom right", "7 yellow"},
          "C:\\a b\\c.pdf",
          250,
          12,
-         "  Zur\xFC"
-         "ck ",
+         "  Zur" + UUml + "ck ",
          6,
          7,
          9004},
@@ -239,10 +238,8 @@ TEST_F(QuorvixImport, TheConversionMessageIsInTheWindowsCodePage) {
         std::string Message;
     } cases[] = {
         {"a letter", "x", "'x' ist kein g\xFCltiger Integerwert"},
-        {"a character above 127 is one byte",
-         "\xFC"
-         "5",
-         "'\xFC' ist kein g\xFCltiger Integerwert"},
+        {"a character above 127 is one byte", UUml + "5",
+         "'" + UUml + "' ist kein g" + UUml + "ltiger Integerwert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
