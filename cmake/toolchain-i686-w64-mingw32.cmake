@@ -1,0 +1,28 @@
+# Cross-compiles for 32-bit Windows with MinGW-w64 (Debian's g++-mingw-w64-i686).
+#
+# The POSIX thread model compilers are used: the default win32 ones lack std::mutex and
+# std::thread, which GoogleTest needs. Everything links statically (libgcc, libstdc++,
+# winpthread), so a program needs only the system's DLLs and Quorvix.dll. Programs run on the
+# build machine through Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(TARN_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TARN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TARN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TARN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(CMAKE_DLLTOOL ${TARN_MINGW_PREFIX}-dlltool REQUIRED)
+find_program(CMAKE_OBJDUMP ${TARN_MINGW_PREFIX}-objdump REQUIRED)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+
+find_program(TARN_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TARN_WINE})

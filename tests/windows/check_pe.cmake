@@ -1,0 +1,51 @@
+# cmake -DOBJDUMP=<objdump> -DFILE=<exe or dll> -DCHECK=<static|imports|exports> -P check_pe.cmake
+#
+# static:  the program imports no DLL of the MinGW runtime (libgcc, libstdc++, winpthread),
+#          which it links statically.
+# imports: that, and it imports from Quorvix.dll exactly the one name Quorvix.
+# exports: the library is Quorvix.dll and exports exactly the one name Quorvix.
+execute_process(COMMAND "${OBJDUMP}" -p "${FILE}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${FILE} failed: ${errors}")
+endif()
+string(REPLACE "\r" "" dump "${dump}")
+get_filename_component(name "${FILE}" NAME)
+
+if(CHECK STREQUAL "static" OR CHECK STREQUAL "imports")
+    string(REGEX MATCHALL "DLL Name: [^\n]*" dlls "${dump}")
+    list(TRANSFORM dlls REPLACE "^DLL Name: " "")
+    foreach(dll IN LISTS dlls)
+        if(dll MATCHES "^lib(gcc|stdc|winpthread)")
+            message(FATAL_ERROR "${name} needs the MinGW runtime DLL ${dll}")
+        endif()
+    endforeach()
+    message(STATUS "${name} imports from: ${dlls}")
+endif()
+
+if(CHECK STREQUAL "static")
+elseif(CHECK STREQUAL "imports")
+    # The import directory lists each DLL, then its names, one per line, up to an empty line.
+    if(NOT dump MATCHES "\tDLL Name: Quorvix\\.dll\n[^\n]*Member-Name[^\n]*\n(([^\n]+\n)*)")
+        message(FATAL_ERROR "${name} imports nothing from Quorvix.dll; it imports from: ${dlls}")
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" members)
+    if(NOT members MATCHES "^[0-9a-f]+\t +[0-9]+  Quorvix$")
+        message(FATAL_ERROR "${name} does not import exactly Quorvix from Quorvix.dll:\n${members}")
+    endif()
+    message(STATUS "${name} imports Quorvix from Quorvix.dll")
+elseif(CHECK STREQUAL "exports")
+    if(NOT dump MATCHES "\nName[ \t]+[0-9a-f]+ Quorvix\\.dll\n")
+        message(FATAL_ERROR "${name} does not call itself Quorvix.dll")
+    endif()
+    if(NOT dump MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([^\n]+\n)*)")
+        message(FATAL_ERROR "${name} exports no names")
+    endif()
+    string(STRIP "${CMAKE_MATCH_1}" names)
+    if(NOT names MATCHES "^\\[ +0\\] Quorvix$")
+        message(FATAL_ERROR "${name} does not export exactly the name Quorvix:\n${names}")
+    endif()
+    message(STATUS "${name} exports exactly Quorvix")
+else()
+    message(FATAL_ERROR "CHECK must be static, imports or exports")
+endif()
