@@ -10,10 +10,6 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     add_subdirectory("${TARN_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
         EXCLUDE_FROM_ALL SYSTEM)
     include(TarnWine)
-    # Tests left out under Wine because the test itself assumes UTF-8, not for a fault of the
-    # code under test: one row of this one expects the first character of "\xC3\xBC" to be both
-    # bytes, which in the Windows code page 1252 are two characters.
-    set(TARN_WINE_GTEST_FILTER "-RunStartAction.ReportsTheFirstFailingConversionAndDoesNotCall")
 else()
     find_package(GTest REQUIRED)
 endif()
@@ -28,7 +24,7 @@ function(add_unit_test name)
     if(TARN_TESTS_UNDER_WINE)
         # The whole program is one CTest test: discovery would run it under the emulator while
         # ctest starts, before the fixture that prepares the emulator.
-        add_test(NAME ${name} COMMAND ${name} "--gtest_filter=${TARN_WINE_GTEST_FILTER}")
+        add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
         tarn_wine_test(${name})
     else()

@@ -57,6 +57,14 @@ struct TRecordingLibrary {
     }
 };
 
+// The first character of the UTF-8 bytes of "ü": both bytes on a UTF-8 system, the first byte alone
+// in a single-byte Windows code page, where the two bytes are two characters.
+#if defined(_WIN32)
+const std::string UUmlautFirstCharacter = "\xC3";
+#else
+const std::string UUmlautFirstCharacter = "\xC3\xBC";
+#endif
+
 TStartInputs RoadOfOneRequest() {
     TStartInputs inputs;
     inputs.SourcePath = " /home/anna/manual.pdf ";
@@ -162,9 +170,9 @@ TEST(RunStartAction, ReportsTheFirstFailingConversionAndDoesNotCall) {
         {"all empty, as after start-up: colour is read first", TStartInputs{}, ""},
         {"colour beginning with a letter", {"/a.pdf", "1", "4", "L", "3", "blue"}, "b"},
         {"colour beginning with a blank", {"/a.pdf", "1", "4", "L", "3", " 5"}, " "},
-        {"colour beginning with a two-byte character",
+        {"colour beginning with a character of two bytes in UTF-8",
          {"/a.pdf", "1", "4", "L", "3", "\xC3\xBC"},
-         "\xC3\xBC"},
+         UUmlautFirstCharacter},
         {"position after a good colour", {"/a.pdf", "1", "4", "L", "top", "5"}, "t"},
         {"position empty", {"/a.pdf", "1", "4", "L", "", "5"}, ""},
         {"page count 1x", {"/a.pdf", "1", "1x", "L", "3", "5"}, "1x"},
