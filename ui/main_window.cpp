@@ -38,9 +38,10 @@ QString FromCore(const std::string& text) {
     return QString::fromLocal8Bit(text);
 }
 
-// The text height of "0" in `font`.
+// The text height of "0" in `font`: the font's full line height, ascent and descent, as a
+// single-line text of any characters has.
 int TextHeight(const QFont& font) {
-    return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+    return QFontMetrics(font).height();
 }
 
 template <typename T> T* Component(QWidget& form, const char* name) {
@@ -66,9 +67,11 @@ TForm1::TForm1(TQuorvixFunction quorvix, QWidget* parent)
     // a window smaller than its controls shows scroll bars and the controls never move or grow.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     ScrollBox->setWidgetResizable(false);
     ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(ScrollBox);
