@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -27,8 +28,13 @@ void DisableToolkitScaling();
 // the answer is none.
 Qt::WindowStates StartupWindowState();
 
-// The program's QApplication. An exception that escapes an event handler ends that handler and
-// comes here: it is reported in a modal error box and the event loop goes on.
+// The program's QApplication and its central failure handler. A failure raised in an event
+// handler ends that handler and is reported in a modal error box; the event loop goes on.
+//
+// The window's handlers run their bodies through RunEventHandler, which hands a failure to
+// ReportFailure before it can unwind through Qt's own frames (Qt does not support exceptions
+// passing through them: objects in those frames, the event itself among them, would not be
+// freed). notify catches what still escapes an event delivery.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -62,5 +68,20 @@ private:
     TFailureBoxHook FailureBoxHook;
     bool FailureBoxOpen = false;
 };
+
+// Runs the event handler body `handler`; a std::exception it throws ends it and goes to the
+// application's central failure handler (TApplication::ReportFailure). Outside a TApplication
+// the exception is passed on.
+template <typename THandler> void RunEventHandler(THandler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        TApplication* application = TApplication::Instance();
+        if (application == nullptr) {
+            throw;
+        }
+        application->ReportFailure(failure.what());
+    }
+}
 
 } // namespace tarn

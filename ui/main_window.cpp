@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/page_guard.h"
+#include "ui/application.h"
 #include "ui/form_loader.h"
 #include "ui/open_dialog.h"
 #include "ui/scaling.h"
@@ -208,29 +209,33 @@ void TForm1::FitOuterGeometry() {
 }
 
 void TForm1::Button1Click() {
-    if (OpenDialog1->Execute()) {
-        Edit1->setText(OpenDialog1->FileName());
-    }
+    RunEventHandler([this] {
+        if (OpenDialog1->Execute()) {
+            Edit1->setText(OpenDialog1->FileName());
+        }
+    });
 }
 
 void TForm1::Button2Click() {
-    TStartInputs inputs;
-    inputs.SourcePath = ToCore(Edit1->text());
-    inputs.SeparateAtPageText = ToCore(Edit4->text());
-    inputs.PageCountText = ToCore(Edit5->text());
-    inputs.LinkText = ToCore(Edit3->text());
-    inputs.PositionText = ToCore(LPos->currentText());
-    inputs.ColourText = ToCore(LCol->currentText());
-    const int32_t result = RunStartAction(inputs, LibraryFunction);
-    Edit2->setText(FromCore(StartResultText(result)));
+    RunEventHandler([this] {
+        TStartInputs inputs;
+        inputs.SourcePath = ToCore(Edit1->text());
+        inputs.SeparateAtPageText = ToCore(Edit4->text());
+        inputs.PageCountText = ToCore(Edit5->text());
+        inputs.LinkText = ToCore(Edit3->text());
+        inputs.PositionText = ToCore(LPos->currentText());
+        inputs.ColourText = ToCore(LCol->currentText());
+        const int32_t result = RunStartAction(inputs, LibraryFunction);
+        Edit2->setText(FromCore(StartResultText(result)));
+    });
 }
 
 void TForm1::Edit4Change() {
-    GuardField(*Edit4, SeparateAtPageUpperBound);
+    RunEventHandler([this] { GuardField(*Edit4, SeparateAtPageUpperBound); });
 }
 
 void TForm1::Edit5Change() {
-    GuardField(*Edit5, PageCountUpperBound);
+    RunEventHandler([this] { GuardField(*Edit5, PageCountUpperBound); });
 }
 
 } // namespace tarn

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void FailuresAreReportedAndTheWindowGoesOn();
     void FailureDuringTheLibraryCallKeepsEdit2();
     void ASecondFailureIsNotStacked();
+    void FailureEscapingAnEventIsHandledCentrally();
     void GuardsCorrectTypedText_data();
     void GuardsCorrectTypedText();
     void GuardsCorrectPastedAndSetText_data();
@@ -281,6 +283,30 @@ void TEventsTest::ASecondFailureIsNotStacked() {
     // Once it is closed, the next failure has its box again.
     QCOMPARE(ClickStart().size(), 1);
     QCOMPARE(Boxes.size(), 2);
+}
+
+namespace {
+
+// An object whose event handler fails.
+class TFailingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            throw std::runtime_error("Failed in an event handler");
+        }
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+void TEventsTest::FailureEscapingAnEventIsHandledCentrally() {
+    TFailingObject failing;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&failing, &event)); // handled
+    QCOMPARE(Boxes.size(), 1);
+    QCOMPARE(Boxes[0].Text, QStringLiteral("Failed in an event handler."));
+    QCOMPARE(Boxes[0].Caption, tarn::TApplication::Instance()->Title());
 }
 
 void TEventsTest::GuardsCorrectTypedText_data() {
