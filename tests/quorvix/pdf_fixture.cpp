@@ -231,7 +231,9 @@ TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb) {
             size_t at = offset + 3 * (static_cast<size_t>(y) * static_cast<size_t>(width) +
                                       static_cast<size_t>(x));
             auto px = [&](size_t i) { return static_cast<unsigned char>(data[at + i]); };
-            if (std::abs(px(0) - r) + std::abs(px(1) - g) + std::abs(px(2) - b) > 120) {
+            int toColour = std::abs(px(0) - r) + std::abs(px(1) - g) + std::abs(px(2) - b);
+            int toWhite = (255 - px(0)) + (255 - px(1)) + (255 - px(2));
+            if (toColour >= toWhite) {
                 continue;
             }
             if (!box.Found) {

@@ -89,7 +89,8 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
 
 // The bounding box, in pixels of the page as displayed, of the pixels of page `page` (from 1)
-// of `path` that are closest to `rgb` when rendered at 36 dpi; found is false when none.
+// of `path` that are closer to `rgb` than to white when rendered at 36 dpi; found is false when
+// none.
 struct TPixelBox {
     bool Found = false;
     int Left = 0, Top = 0, Right = 0, Bottom = 0; // inclusive
