@@ -66,6 +66,8 @@ private Q_SLOTS:
     void NoButtonIsTheDefault();
     void ControlsStayWhenResizedAndScrollBarsAppear();
     void ApplicationHasItsIcon();
+    void StartsMaximizedOrMinimizedOnRequest_data();
+    void StartsMaximizedOrMinimizedOnRequest();
 
 private:
     QList<QString> TabSequence();
@@ -378,6 +380,22 @@ void TMainWindowTest::ApplicationHasItsIcon() {
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
     QVERIFY(!Form->windowIcon().isNull());
+}
+
+void TMainWindowTest::StartsMaximizedOrMinimizedOnRequest_data() {
+    QTest::addColumn<Qt::WindowState>("requested");
+    QTest::newRow("maximized") << Qt::WindowMaximized;
+    QTest::newRow("minimized") << Qt::WindowMinimized;
+}
+
+void TMainWindowTest::StartsMaximizedOrMinimizedOnRequest() {
+    QFETCH(Qt::WindowState, requested);
+    TForm1 form(Library.Function());
+    form.ShowAtStart(requested);
+    QTRY_VERIFY(form.windowState().testFlag(requested));
+    // Restored, it takes its layout place and size.
+    form.showNormal();
+    QTRY_COMPARE(form.frameGeometry(), QRect(433, 139, 691, 400));
 }
 
 TARN_QTEST_MAIN(TMainWindowTest)
