@@ -7,7 +7,10 @@
 
 namespace tarn {
 
-TFormLoader::TFormLoader(QWidget* form, QWidget* content) : Form(form), Content(content) {}
+TFormLoader::TFormLoader(QWidget* form, QWidget* content) : Form(form), Content(content) {
+    // The layout uses Qt's own widgets only: load no Designer plugins from the system.
+    clearPluginPaths();
+}
 
 void TFormLoader::LoadInto(QIODevice& device) {
     QWidget* loaded = load(&device, nullptr);
