@@ -119,8 +119,6 @@ void TForm1::FindComponents() {
     // The edit part of a drop-down list has no length limit either; a .ui file cannot reach it.
     for (QComboBox* list : {LPos, LCol}) {
         list->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-        list->setCurrentIndex(-1);
-        list->setEditText(QString());
     }
 }
 

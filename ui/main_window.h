@@ -35,8 +35,7 @@ public:
     // system's request at start) says so.
     void ShowAtStart(Qt::WindowStates state = Qt::WindowNoState);
 
-    // The components, in the order of creation of the original form; each one's object name is
-    // its field name.
+    // The 18 components; each one's object name is its field name.
     TOpenDialog* OpenDialog1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button1 = nullptr;

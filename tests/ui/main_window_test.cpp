@@ -100,7 +100,7 @@ void TMainWindowTest::Controls_data() {
     QTest::addColumn<bool>("autoSize");
 
     // name, kind, left, top, width, height (at 120 pixels per inch), text at start, font, tab
-    // order (-1: none). The labels' sizes are what they fit to with the original font.
+    // order (-1: none). The labels' sizes are what they fit to in MS Sans Serif itself.
     QTest::newRow("Label1") << "QLabel" << QRect(16, 16, 246, 16)
                             << "Please select a file or a directory ..."
                             << "B13" << -1 << true;
