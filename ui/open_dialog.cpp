@@ -34,7 +34,9 @@ bool TOpenDialog::Execute() {
 
     QScreen* screen = Owner != nullptr ? Owner->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
-        dialog.adjustSize();
+        if (!dialog.testAttribute(Qt::WA_Resized)) {
+            dialog.adjustSize(); // the first time; later it keeps the size the user gave it
+        }
         dialog.move(DialogPosition(screen->availableGeometry(), dialog.size()));
     }
 
