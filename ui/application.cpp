@@ -9,6 +9,8 @@
 #include <exception>
 
 #if defined(_WIN32)
+#  define NOMINMAX
+#  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 #endif
 
