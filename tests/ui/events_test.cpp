@@ -195,37 +195,32 @@ void TEventsTest::EmptyStartShowsTheErrorBox() {
 }
 
 void TEventsTest::FailuresAreReportedAndTheWindowGoesOn_data() {
+    struct TCase {
+        const char* Name;
+        const char* Colour;
+        const char* Position;
+        const char* SeparateAt;
+        const char* PageCount;
+        const char* Offending; // the text between the apostrophes
+    };
+    static constexpr TCase Cases[] = {
+        {"colour is a letter", "blue", "3 top right", "1", "4", "b"},
+        {"colour before page count", "x", "3", "1", "1x", "x"},
+        {"position empty", "5 blue", "", "1", "4", ""},
+        {"page count 1x", "5", "3", "1", "1x", "1x"},
+        {"separate-at 1x", "5", "3", "1x", "4", "1x"},
+    };
     QTest::addColumn<QString>("colour");
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("separateAt");
     QTest::addColumn<QString>("pageCount");
     QTest::addColumn<QString>("message");
-    const QString tail = QString::fromUtf8("' ist kein g\u00fcltiger Integerwert.");
-    QTest::newRow("colour is a letter") << "blue"
-                                        << "3 top right"
-                                        << "1"
-                                        << "4"
-                                        << "'b" + tail;
-    QTest::newRow("colour first") << "x"
-                                  << "3"
-                                  << "1"
-                                  << "1x"
-                                  << "'x" + tail;
-    QTest::newRow("position empty") << "5 blue"
-                                    << ""
-                                    << "1"
-                                    << "4"
-                                    << "'" + tail;
-    QTest::newRow("page count 1x") << "5"
-                                   << "3"
-                                   << "1"
-                                   << "1x"
-                                   << "'1x" + tail;
-    QTest::newRow("separate-at 1x") << "5"
-                                    << "3"
-                                    << "1x"
-                                    << "4"
-                                    << "'1x" + tail;
+    for (const TCase& c : Cases) {
+        QTest::newRow(c.Name) << QString(c.Colour) << QString(c.Position) << QString(c.SeparateAt)
+                              << QString(c.PageCount)
+                              << QString::fromUtf8("'%1' ist kein g\u00fcltiger Integerwert.")
+                                     .arg(QString(c.Offending));
+    }
 }
 
 void TEventsTest::FailuresAreReportedAndTheWindowGoesOn() {
@@ -310,63 +305,28 @@ void TEventsTest::FailureEscapingAnEventIsHandledCentrally() {
 }
 
 void TEventsTest::GuardsCorrectTypedText_data() {
+    // Each key is one change, and the guard runs after each: "-3" becomes "1" at the "-", then
+    // "13"; "05" becomes "1" at the "0", then "15".
+    struct TCase {
+        const char* Field;
+        const char* Keys; // UTF-8
+        const char* Expected;
+    };
+    static constexpr TCase Cases[] = {
+        {"Edit4", "1", "1"},         {"Edit4", "9999", "9999"}, {"Edit4", "99999", "9999"},
+        {"Edit4", "10000", "10000"}, {"Edit4", "1x", "1x"},     {"Edit4", "0", "1"},
+        {"Edit4", "-3", "13"},       {"Edit4", "05", "15"},     {"Edit4", " 7", "17"},
+        {"Edit4", "a", "9999"},      {"Edit4", "9a", "9999"},   {"Edit4", "\u00e4", "9999"},
+        {"Edit5", "999", "999"},     {"Edit5", "9990", "999"},  {"Edit5", "9000", "9000"},
+        {"Edit5", "1000", "1000"},   {"Edit5", "998", "998"},   {"Edit5", "x", "999"},
+    };
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
-    // Each key is one change, and the guard runs after each: "-3" becomes "1" at the "-", then
-    // "13"; "05" becomes "1" at the "0", then "15".
-    QTest::newRow("Edit4 1") << "Edit4"
-                             << "1"
-                             << "1";
-    QTest::newRow("Edit4 9999") << "Edit4"
-                                << "9999"
-                                << "9999";
-    QTest::newRow("Edit4 99999") << "Edit4"
-                                 << "99999"
-                                 << "9999";
-    QTest::newRow("Edit4 10000") << "Edit4"
-                                 << "10000"
-                                 << "10000";
-    QTest::newRow("Edit4 1x") << "Edit4"
-                              << "1x"
-                              << "1x";
-    QTest::newRow("Edit4 0") << "Edit4"
-                             << "0"
-                             << "1";
-    QTest::newRow("Edit4 -3") << "Edit4"
-                              << "-3"
-                              << "13";
-    QTest::newRow("Edit4 05") << "Edit4"
-                              << "05"
-                              << "15";
-    QTest::newRow("Edit4 blank 7") << "Edit4"
-                                   << " 7"
-                                   << "17";
-    QTest::newRow("Edit4 a") << "Edit4"
-                             << "a"
-                             << "9999";
-    QTest::newRow("Edit4 9a") << "Edit4"
-                              << "9a"
-                              << "9999";
-    QTest::newRow("Edit4 umlaut") << "Edit4" << QString::fromUtf8("\u00e4") << "9999";
-    QTest::newRow("Edit5 999") << "Edit5"
-                               << "999"
-                               << "999";
-    QTest::newRow("Edit5 9990") << "Edit5"
-                                << "9990"
-                                << "999";
-    QTest::newRow("Edit5 9000") << "Edit5"
-                                << "9000"
-                                << "9000";
-    QTest::newRow("Edit5 1000") << "Edit5"
-                                << "1000"
-                                << "1000";
-    QTest::newRow("Edit5 998") << "Edit5"
-                               << "998"
-                               << "998";
-    QTest::newRow("Edit5 x") << "Edit5"
-                             << "x"
-                             << "999";
+    for (const TCase& c : Cases) {
+        QTest::addRow("%s typed '%s'", c.Field, c.Keys)
+            << QString(c.Field) << QString::fromUtf8(c.Keys) << QString(c.Expected);
+    }
 }
 
 void TEventsTest::GuardsCorrectTypedText() {
@@ -381,50 +341,28 @@ void TEventsTest::GuardsCorrectTypedText() {
 }
 
 void TEventsTest::GuardsCorrectPastedAndSetText_data() {
+    struct TCase {
+        const char* Field;
+        const char* How; // paste, set, backspace (after typing), replace (after typing)
+        const char* Text;
+        const char* Expected;
+    };
+    static constexpr TCase Cases[] = {
+        {"Edit4", "paste", "$1F", "1"},    {"Edit4", "paste", "-3", "1"},
+        {"Edit4", "paste", " 7", "1"},     {"Edit4", "paste", "99999", "9999"},
+        {"Edit5", "paste", "9999", "999"}, {"Edit4", "set", "x10", "9999"},
+        {"Edit4", "set", "05", "1"},       {"Edit5", "set", "+5", "1"},
+        {"Edit4", "set", "95", "95"},      {"Edit4", "backspace", "5", "1"},
+        {"Edit5", "replace", "5", "1"},
+    };
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pasted $1F") << "Edit4"
-                                << "paste"
-                                << "$1F"
-                                << "1";
-    QTest::newRow("pasted -3") << "Edit4"
-                               << "paste"
-                               << "-3"
-                               << "1";
-    QTest::newRow("pasted 99999") << "Edit4"
-                                  << "paste"
-                                  << "99999"
-                                  << "9999";
-    QTest::newRow("pasted 9999 into Edit5") << "Edit5"
-                                            << "paste"
-                                            << "9999"
-                                            << "999";
-    QTest::newRow("set x10") << "Edit4"
-                             << "set"
-                             << "x10"
-                             << "9999";
-    QTest::newRow("set 05") << "Edit4"
-                            << "set"
-                            << "05"
-                            << "1";
-    QTest::newRow("set +5") << "Edit5"
-                            << "set"
-                            << "+5"
-                            << "1";
-    QTest::newRow("set 95") << "Edit4"
-                            << "set"
-                            << "95"
-                            << "95";
-    QTest::newRow("last character deleted") << "Edit4"
-                                            << "backspace"
-                                            << "5"
-                                            << "1";
-    QTest::newRow("selected 5 replaced by 0") << "Edit5"
-                                              << "replace"
-                                              << "5"
-                                              << "1";
+    for (const TCase& c : Cases) {
+        QTest::addRow("%s %s '%s'", c.Field, c.How, c.Text)
+            << QString(c.Field) << QString(c.How) << QString(c.Text) << QString(c.Expected);
+    }
 }
 
 void TEventsTest::GuardsCorrectPastedAndSetText() {

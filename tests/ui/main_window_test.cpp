@@ -91,53 +91,52 @@ void TMainWindowTest::cleanup() {
     tarn::TApplication::Instance()->SetFailureBoxHook({});
 }
 
+// clang-format off
 void TMainWindowTest::Controls_data() {
+    // Position and size at 120 pixels per inch; the labels other than Label8 fit themselves to
+    // their text, and their sizes here are what they fit to in MS Sans Serif itself. Tab order
+    // -1: none.
+    struct TRow {
+        const char* Name;
+        const char* Kind;
+        QRect Design;
+        const char* Text;
+        const char* Font;
+        int TabOrder;
+        bool AutoSize;
+    };
+    const TRow rows[] = {
+        {"Label1", "QLabel", {16, 16, 246, 16}, "Please select a file or a directory ...", "B13", -1, true},
+        {"Label2", "QLabel", {16, 64, 133, 16}, "The resulting value", "B13", -1, true},
+        {"Label3", "QLabel", {368, 128, 242, 16}, "This text will be displayed as a link", "B13", -1, true},
+        {"Label4", "QLabel", {368, 184, 173, 16}, "The position on the page", "B13", -1, true},
+        {"Label5", "QLabel", {368, 232, 74, 16}, "Textcolour", "B13", -1, true},
+        {"Label6", "QLabel", {368, 280, 138, 16}, "Separate at page ...", "B13", -1, true},
+        {"Label7", "QLabel", {520, 280, 75, 16}, "Pagecount", "B13", -1, true},
+        {"Label8", "QLabel", {24, 192, 321, 113}, nullptr, "B13", -1, false},
+        {"Edit1", "QLineEdit", {20, 36, 602, 24}, "", "W", 0, false},
+        {"Button1", "QPushButton", {20, 115, 158, 31}, "Select a file ...", "B17", 1, false},
+        {"Button2", "QPushButton", {187, 115, 159, 31}, "Start!", "B17", 2, false},
+        {"Edit2", "QLineEdit", {18, 83, 327, 24}, "", "W", 3, false},
+        {"Edit3", "QLineEdit", {368, 144, 257, 24}, "", "W", 4, false},
+        {"LPos", "QComboBox", {368, 200, 257, 24}, "", "W", 5, false},
+        {"LCol", "QComboBox", {368, 248, 257, 24}, "", "B13", 6, false},
+        {"Edit4", "QLineEdit", {368, 296, 57, 24}, "", "B13", 7, false},
+        {"Edit5", "QLineEdit", {520, 296, 57, 24}, "", "B13", 8, false},
+    };
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QRect>("design");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("font");
     QTest::addColumn<int>("tabOrder");
     QTest::addColumn<bool>("autoSize");
-
-    // name, kind, left, top, width, height (at 120 pixels per inch), text at start, font, tab
-    // order (-1: none). The labels' sizes are what they fit to in MS Sans Serif itself.
-    QTest::newRow("Label1") << "QLabel" << QRect(16, 16, 246, 16)
-                            << "Please select a file or a directory ..."
-                            << "B13" << -1 << true;
-    QTest::newRow("Label2") << "QLabel" << QRect(16, 64, 133, 16) << "The resulting value"
-                            << "B13" << -1 << true;
-    QTest::newRow("Label3") << "QLabel" << QRect(368, 128, 242, 16)
-                            << "This text will be displayed as a link"
-                            << "B13" << -1 << true;
-    QTest::newRow("Label4") << "QLabel" << QRect(368, 184, 173, 16) << "The position on the page"
-                            << "B13" << -1 << true;
-    QTest::newRow("Label5") << "QLabel" << QRect(368, 232, 74, 16) << "Textcolour"
-                            << "B13" << -1 << true;
-    QTest::newRow("Label6") << "QLabel" << QRect(368, 280, 138, 16) << "Separate at page ..."
-                            << "B13" << -1 << true;
-    QTest::newRow("Label7") << "QLabel" << QRect(520, 280, 75, 16) << "Pagecount"
-                            << "B13" << -1 << true;
-    QTest::newRow("Label8") << "QLabel" << QRect(24, 192, 321, 113) << Label8Text << "B13" << -1
-                            << false;
-    QTest::newRow("Edit1") << "QLineEdit" << QRect(20, 36, 602, 24) << ""
-                           << "W" << 0 << false;
-    QTest::newRow("Button1") << "QPushButton" << QRect(20, 115, 158, 31) << "Select a file ..."
-                             << "B17" << 1 << false;
-    QTest::newRow("Button2") << "QPushButton" << QRect(187, 115, 159, 31) << "Start!"
-                             << "B17" << 2 << false;
-    QTest::newRow("Edit2") << "QLineEdit" << QRect(18, 83, 327, 24) << ""
-                           << "W" << 3 << false;
-    QTest::newRow("Edit3") << "QLineEdit" << QRect(368, 144, 257, 24) << ""
-                           << "W" << 4 << false;
-    QTest::newRow("LPos") << "QComboBox" << QRect(368, 200, 257, 24) << ""
-                          << "W" << 5 << false;
-    QTest::newRow("LCol") << "QComboBox" << QRect(368, 248, 257, 24) << ""
-                          << "B13" << 6 << false;
-    QTest::newRow("Edit4") << "QLineEdit" << QRect(368, 296, 57, 24) << ""
-                           << "B13" << 7 << false;
-    QTest::newRow("Edit5") << "QLineEdit" << QRect(520, 296, 57, 24) << ""
-                           << "B13" << 8 << false;
+    for (const TRow& row : rows) {
+        QTest::newRow(row.Name) << QString(row.Kind) << row.Design
+                                << (row.Text != nullptr ? QString(row.Text) : Label8Text)
+                                << QString(row.Font) << row.TabOrder << row.AutoSize;
+    }
 }
+// clang-format on
 
 void TMainWindowTest::Controls() {
     QFETCH(QString, kind);

@@ -139,24 +139,26 @@ void TScalingTest::DialogSitsAThirdDown() {
 }
 
 void TScalingTest::TitleComesFromTheProgramFileName_data() {
+    struct TCase {
+        const char* Name;
+        const char* Path; // UTF-8
+        const char* Title;
+    };
+    static constexpr TCase Cases[] = {
+        {"the program", "/opt/tarn/bin/Tarn_Quorvix", "Tarn_quorvix"},
+        {"with extension", "/opt/tarn/Tarn_Quorvix.exe", "Tarn_quorvix"},
+        {"first dot on", "/usr/bin/ABC.Def.exe", "Abc"},
+        {"dot in the directory", "/opt/v1.2/TOOL", "Tool"},
+        {"lower first character stays", "/bin/tARN", "tarn"},
+        {"only a dot name", "/bin/.hidden", ""},
+        {"no directory", "Tarn_Quorvix", "Tarn_quorvix"},
+        {"beyond ASCII", "/bin/\u00c4RGER", "\u00c4rger"},
+    };
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the program") << "/opt/tarn/bin/Tarn_Quorvix"
-                                 << "Tarn_quorvix";
-    QTest::newRow("with extension") << "/opt/tarn/Tarn_Quorvix.exe"
-                                    << "Tarn_quorvix";
-    QTest::newRow("first dot on") << "/usr/bin/ABC.Def.exe"
-                                  << "Abc";
-    QTest::newRow("dot in the directory") << "/opt/v1.2/TOOL"
-                                          << "Tool";
-    QTest::newRow("lower first character stays") << "/bin/tARN"
-                                                 << "tarn";
-    QTest::newRow("only a dot name") << "/bin/.hidden"
-                                     << "";
-    QTest::newRow("no directory") << "Tarn_Quorvix"
-                                  << "Tarn_quorvix";
-    QTest::newRow("beyond ASCII") << QString::fromUtf8("/bin/\u00c4RGER")
-                                  << QString::fromUtf8("\u00c4rger");
+    for (const TCase& c : Cases) {
+        QTest::newRow(c.Name) << QString::fromUtf8(c.Path) << QString::fromUtf8(c.Title);
+    }
 }
 
 void TScalingTest::TitleComesFromTheProgramFileName() {
