@@ -51,9 +51,13 @@ private:
     uint64_t State;
 };
 
-std::string Num(int Value) { return std::to_string(Value); }
+std::string Num(int Value) {
+    return std::to_string(Value);
+}
 
-std::string Num(size_t Value) { return std::to_string(Value); }
+std::string Num(size_t Value) {
+    return std::to_string(Value);
+}
 
 // Writes a number with at most three decimals, as PDF content streams do.
 std::string Num(double Value) {
@@ -76,7 +80,9 @@ std::string Key(char const* Prefix, size_t Index) {
     return Result;
 }
 
-QPDFObjectHandle Parse(std::string const& Text) { return QPDFObjectHandle::parse(Text); }
+QPDFObjectHandle Parse(std::string const& Text) {
+    return QPDFObjectHandle::parse(Text);
+}
 
 QPDFObjectHandle Indirect(QPDF& Pdf, std::string const& Text) {
     return Pdf.makeIndirectObject(Parse(Text));
@@ -141,34 +147,33 @@ QPDFObjectHandle BuildPageTree(QPDF& Pdf, std::vector<QPDFObjectHandle> Kids,
     return Top;
 }
 
-QPDFObjectHandle BuildPageTree(QPDF& Pdf, std::vector<QPDFObjectHandle> const& Pages,
-                               size_t Fanout, TDecorateNode const& Decorate = {}) {
+QPDFObjectHandle BuildPageTree(QPDF& Pdf, std::vector<QPDFObjectHandle> const& Pages, size_t Fanout,
+                               TDecorateNode const& Decorate = {}) {
     return BuildPageTree(Pdf, Pages, std::vector<size_t>(Pages.size(), 1), Fanout, Decorate);
 }
 
 constexpr std::string_view Words[] = {
-    "page",     "index",   "quorvix", "extract", "object",   "stream", "resource", "font",
-    "balanced", "tree",    "copy",    "window",  "library",  "result", "number",   "stamp",
-    "link",     "text",    "the",     "of",      "and",      "a",      "to",       "in",
-    "is",       "that",    "for",     "with",    "as",       "on",     "by",       "this",
-    "manual",   "chapter", "section", "figure",  "table",    "value",  "function", "argument",
-    "returns",  "error",   "code",    "file",    "directory", "name",  "reader",   "writer"};
+    "page",     "index",   "quorvix", "extract", "object",    "stream", "resource", "font",
+    "balanced", "tree",    "copy",    "window",  "library",   "result", "number",   "stamp",
+    "link",     "text",    "the",     "of",      "and",       "a",      "to",       "in",
+    "is",       "that",    "for",     "with",    "as",        "on",     "by",       "this",
+    "manual",   "chapter", "section", "figure",  "table",     "value",  "function", "argument",
+    "returns",  "error",   "code",    "file",    "directory", "name",   "reader",   "writer"};
 
 // Pages of running text in two standard fonts, like a long manual. Every tenth page carries a
 // link to another page of the file.
 void MakeTextPdf(QPDF& Pdf, size_t PageCount) {
     TRandom Random(5000);
-    QPDFObjectHandle Body =
-        Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
-                      "/Encoding /WinAnsiEncoding >>");
+    QPDFObjectHandle Body = Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                                          "/Encoding /WinAnsiEncoding >>");
     QPDFObjectHandle Heading =
         Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
                       "/Encoding /WinAnsiEncoding >>");
     std::vector<QPDFObjectHandle> Pages;
     Pages.reserve(PageCount);
     for (size_t Index = 0; Index < PageCount; ++Index) {
-        std::string Content = "BT /F2 16 Tf 72 740 Td (Chapter " + Num(Index / 20 + 1) +
-                              ", page " + Num(Index + 1) + ") Tj ET\nBT /F1 10 Tf 12 TL 72 710 Td\n";
+        std::string Content = "BT /F2 16 Tf 72 740 Td (Chapter " + Num(Index / 20 + 1) + ", page " +
+                              Num(Index + 1) + ") Tj ET\nBT /F1 10 Tf 12 TL 72 710 Td\n";
         for (int Line = 0; Line < 52; ++Line) {
             std::string Text;
             while (Text.size() < 90) {
@@ -238,8 +243,9 @@ void MakeImagePdf(QPDF& Pdf, size_t PageCount) {
         Image.replaceStreamData(std::make_shared<TNoiseProvider>(Index + 300, Width * Height * 3),
                                 QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         QPDFObjectHandle Dict = Image.getDict();
-        for (auto const& [Key, Value] :
-             {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceRGB"}}) {
+        for (auto const& [Key, Value] : {std::pair{"/Type", "/XObject"},
+                                         {"/Subtype", "/Image"},
+                                         {"/ColorSpace", "/DeviceRGB"}}) {
             Dict.replaceKey(Key, QPDFObjectHandle::newName(Value));
         }
         Dict.replaceKey("/Width", QPDFObjectHandle::newInteger(Width));
@@ -302,11 +308,11 @@ void MakeSharedPdf(QPDF& Pdf, size_t PageCount) {
             Widths += ' ';
             Widths += Num(Width);
         }
-        QPDFObjectHandle Dict = Indirect(
-            Pdf, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
-                 "/FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 97 /LastChar 122 /Widths " +
-                     Widths + "] /Encoding << /Type /Encoding /Differences " + Differences +
-                     "] >> /Resources << >> >>");
+        QPDFObjectHandle Dict =
+            Indirect(Pdf, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+                          "/FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 97 /LastChar 122 /Widths " +
+                              Widths + "] /Encoding << /Type /Encoding /Differences " +
+                              Differences + "] >> /Resources << >> >>");
         Dict.replaceKey("/CharProcs", Procs);
         Fonts.replaceKey(Key("/T3F", Font), Dict);
     }
@@ -334,9 +340,8 @@ void MakeSharedPdf(QPDF& Pdf, size_t PageCount) {
     QPDFObjectHandle States = Category("/ExtGState");
     for (size_t State = 0; State < StateCount; ++State) {
         std::string Alpha = Num(0.3 + 0.7 * static_cast<double>(State) / StateCount);
-        States.replaceKey(Key("/GS", State),
-                          Indirect(Pdf, "<< /Type /ExtGState /CA " + Alpha + " /ca " + Alpha +
-                                            " >>"));
+        States.replaceKey(Key("/GS", State), Indirect(Pdf, "<< /Type /ExtGState /CA " + Alpha +
+                                                               " /ca " + Alpha + " >>"));
     }
     QPDFObjectHandle Spaces = Category("/ColorSpace");
     for (size_t Space = 0; Space < SpaceCount; ++Space) {
@@ -373,8 +378,8 @@ void MakeSharedPdf(QPDF& Pdf, size_t PageCount) {
             "q 370 36 150 80 re W n /Sh" + Num(Random.Below(ShadingCount)) + " sh Q\n" +
             "q 200 0 0 200 50 420 cm /Im" + Num(Random.Below(ImageCount)) + " Do Q\n" +
             "q 1 0 0 1 330 420 cm /Fm" + Num(Random.Below(FormCount)) + " Do Q\n" +
-            "q 1 0 0 1 330 160 cm /Fm" + Num(Random.Below(FormCount)) + " Do Q\n" +
-            "BT /T3F" + Num(Random.Below(FontCount)) + " 24 Tf 50 700 Td (" + Text + ") Tj /T3F" +
+            "q 1 0 0 1 330 160 cm /Fm" + Num(Random.Below(FormCount)) + " Do Q\n" + "BT /T3F" +
+            Num(Random.Below(FontCount)) + " 24 Tf 50 700 Td (" + Text + ") Tj /T3F" +
             Num(Random.Below(FontCount)) + " 18 Tf 0 -30 Td (page" + ") Tj ET\n";
         QPDFObjectHandle Page = NewPage(Pdf, Content, QPDFObjectHandle::newNull());
         if (Index % 7 == 3) {
@@ -392,9 +397,9 @@ void MakeSharedPdf(QPDF& Pdf, size_t PageCount) {
                                 QPDFObjectHandle::newInteger(QIntC::to_longlong(Index % 4) * 90));
             } else if (Height == 2) {
                 int Offset = QIntC::to_int(Index % 5) * 12;
-                Node.replaceKey("/CropBox", Parse("[" + Num(10 + Offset) + " " + Num(Offset) +
-                                                  " " + Num(560 + Offset) + " " +
-                                                  Num(700 + Offset) + "]"));
+                Node.replaceKey("/CropBox",
+                                Parse("[" + Num(10 + Offset) + " " + Num(Offset) + " " +
+                                      Num(560 + Offset) + " " + Num(700 + Offset) + "]"));
             }
         });
     Top.replaceKey("/MediaBox", Parse("[0 0 612 792]"));

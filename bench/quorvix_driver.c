@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     }
     for (Index = 0; Index < 4; ++Index) {
         if (!ReadInt32(argv[NumberArgs[Index]], &Numbers[Index])) {
-            fprintf(stderr, "quorvix_driver: not a 32-bit integer: '%s'\n", argv[NumberArgs[Index]]);
+            fprintf(stderr, "quorvix_driver: not a 32-bit integer: '%s'\n",
+                    argv[NumberArgs[Index]]);
             return 2;
         }
     }
