@@ -5,6 +5,7 @@
 //
 // DIR defaults to build/bench-inputs. A file that already exists is kept unless --force is given.
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_DCT.hh>
 #include <qpdf/QIntC.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -205,56 +206,65 @@ void MakeTextPdf(QPDF& Pdf, size_t PageCount) {
     Top.replaceKey("/MediaBox", Parse("[0 0 612 792]"));
 }
 
-// Writes the samples of one image: bytes of noise, as incompressible as a photograph's JPEG
-// data, made while the file is written so that the maker holds no image in memory.
-class TNoiseProvider : public QPDFObjectHandle::StreamDataProvider {
+// Writes one photograph-like JPEG image: smooth colour gradients under fine grain, made while
+// the file is written so that the maker holds no image in memory.
+class TPhotoProvider : public QPDFObjectHandle::StreamDataProvider {
 public:
-    TNoiseProvider(uint64_t NoiseSeed, size_t ByteCount) : Seed(NoiseSeed), Size(ByteCount) {}
+    static constexpr JDIMENSION Width = 1550;
+    static constexpr JDIMENSION Height = 1160;
+
+    explicit TPhotoProvider(uint64_t PhotoSeed) : Seed(PhotoSeed) {}
 
     void provideStreamData(QPDFObjGen const&, Pipeline* Out) override {
         TRandom Random(Seed);
-        std::vector<unsigned char> Block(1 << 16);
-        for (size_t Done = 0; Done < Size;) {
-            size_t Length = std::min(Block.size(), Size - Done);
-            for (size_t At = 0; At < Length; At += 8) {
-                uint64_t Value = Random.Next();
-                for (size_t Byte = 0; Byte < 8 && At + Byte < Length; ++Byte) {
-                    Block[At + Byte] = static_cast<unsigned char>(Value >> (8 * Byte));
+        double Base[3], SlopeX[3], SlopeY[3];
+        for (int Channel = 0; Channel < 3; ++Channel) {
+            Base[Channel] = static_cast<double>(Random.Between(40, 215));
+            SlopeX[Channel] = Random.Between(-100, 100) / static_cast<double>(Width);
+            SlopeY[Channel] = Random.Between(-100, 100) / static_cast<double>(Height);
+        }
+        Pl_DCT Jpeg("jpeg", Out, Width, Height, 3, JCS_RGB);
+        std::vector<unsigned char> Row(Width * 3);
+        for (JDIMENSION Y = 0; Y < Height; ++Y) {
+            for (JDIMENSION X = 0; X < Width; ++X) {
+                uint64_t Grain = Random.Next();
+                for (size_t Channel = 0; Channel < 3; ++Channel) {
+                    double Value = Base[Channel] + SlopeX[Channel] * X + SlopeY[Channel] * Y +
+                                   static_cast<double>((Grain >> (8 * Channel)) & 0xff) - 128.0;
+                    Row[X * 3 + Channel] =
+                        static_cast<unsigned char>(std::clamp(Value, 0.0, 255.0));
                 }
             }
-            Out->write(Block.data(), Length);
-            Done += Length;
+            Jpeg.write(Row.data(), Row.size());
         }
-        Out->finish();
+        Jpeg.finish();
     }
 
 private:
     uint64_t Seed;
-    size_t Size;
 };
 
-// One large RGB image on each page, about 1 MB apiece.
+// One large JPEG image on each page, about 1 MB apiece, as in a scanned or photo book.
 void MakeImagePdf(QPDF& Pdf, size_t PageCount) {
-    constexpr size_t Width = 640;
-    constexpr size_t Height = 520;
     std::vector<QPDFObjectHandle> Pages;
     for (size_t Index = 0; Index < PageCount; ++Index) {
         QPDFObjectHandle Image = QPDFObjectHandle::newStream(&Pdf);
-        Image.replaceStreamData(std::make_shared<TNoiseProvider>(Index + 300, Width * Height * 3),
-                                QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        Image.replaceStreamData(std::make_shared<TPhotoProvider>(Index + 300),
+                                QPDFObjectHandle::newName("/DCTDecode"),
+                                QPDFObjectHandle::newNull());
         QPDFObjectHandle Dict = Image.getDict();
         for (auto const& [Key, Value] : {std::pair{"/Type", "/XObject"},
                                          {"/Subtype", "/Image"},
                                          {"/ColorSpace", "/DeviceRGB"}}) {
             Dict.replaceKey(Key, QPDFObjectHandle::newName(Value));
         }
-        Dict.replaceKey("/Width", QPDFObjectHandle::newInteger(Width));
-        Dict.replaceKey("/Height", QPDFObjectHandle::newInteger(Height));
+        Dict.replaceKey("/Width", QPDFObjectHandle::newInteger(TPhotoProvider::Width));
+        Dict.replaceKey("/Height", QPDFObjectHandle::newInteger(TPhotoProvider::Height));
         Dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
         QPDFObjectHandle Resources = Parse("<< /XObject << >> >>");
         Resources.getKey("/XObject").replaceKey("/Im1", Image);
-        std::string Content = "q 540 0 0 439 36 300 cm /Im1 Do Q\n"
-                              "BT /Helv 10 Tf 36 280 Td (Photograph " +
+        std::string Content = "q 540 0 0 404 36 340 cm /Im1 Do Q\n"
+                              "BT /Helv 10 Tf 36 320 Td (Photograph " +
                               Num(Index + 1) + ") Tj ET\n";
         Resources.replaceKey("/Font", Parse("<< /Helv << /Type /Font /Subtype /Type1 "
                                             "/BaseFont /Helvetica >> >>"));
@@ -432,7 +442,7 @@ struct TInput {
 
 constexpr TInput Inputs[] = {
     {"text-5000", 5000, MakeTextPdf, true, true},
-    {"images-300", 300, MakeImagePdf, false, false},
+    {"images-300", 300, MakeImagePdf, false, true},
     {"shared-2000", 2000, MakeSharedPdf, true, true},
     {"tiny-5000", 5000, MakeTinyPdf, false, true},
     {"tiny-50000", 50000, MakeTinyPdf, false, true},
