@@ -56,10 +56,10 @@ void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
 // A page being built: what was learnt about its source before any copying.
 struct TPagePlan {
     const TSourcePage* Source = nullptr;
-    QPDFObjectHandle Target;
+    QPDFObjectHandle Target = QPDFObjectHandle::newNull();
     std::vector<QPDFObjectHandle> ContentStreams;
     TContentUse Use;
-    QPDFObjectHandle Resources; // source side, cut down
+    QPDFObjectHandle Resources = QPDFObjectHandle::newNull(); // source side, cut down
     std::vector<QPDFObjectHandle> Annotations;
 };
 

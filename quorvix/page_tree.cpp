@@ -12,10 +12,10 @@ constexpr size_t MaxTreeDepth = 4096;
 
 // The attributes a page inherits, as far as the walk has come.
 struct TInherited {
-    QPDFObjectHandle Resources;
-    QPDFObjectHandle MediaBox;
-    QPDFObjectHandle CropBox;
-    QPDFObjectHandle Rotate;
+    QPDFObjectHandle Resources = QPDFObjectHandle::newNull();
+    QPDFObjectHandle MediaBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle CropBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Rotate = QPDFObjectHandle::newNull();
 };
 
 TInherited Merge(const TInherited& outer, QPDFObjectHandle node) {
@@ -53,8 +53,8 @@ TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& in
 struct TTreeLies {};
 
 struct TFrame {
-    QPDFObjectHandle Node;
-    QPDFObjectHandle Kids;
+    QPDFObjectHandle Node = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Kids = QPDFObjectHandle::newNull();
     int Next = 0;
     TInherited Inherited;
 };

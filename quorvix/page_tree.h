@@ -10,12 +10,12 @@ namespace quorvix {
 // One page of the big file with the attributes it inherits from the page tree resolved: each is
 // the page's own value, else the nearest ancestor's, else null.
 struct TSourcePage {
-    QPDFObjectHandle Page;
+    QPDFObjectHandle Page = QPDFObjectHandle::newNull();
     int64_t Number = 0; // counted from 1
-    QPDFObjectHandle Resources;
-    QPDFObjectHandle MediaBox;
-    QPDFObjectHandle CropBox;
-    QPDFObjectHandle Rotate;
+    QPDFObjectHandle Resources = QPDFObjectHandle::newNull();
+    QPDFObjectHandle MediaBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle CropBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Rotate = QPDFObjectHandle::newNull();
 };
 
 struct TPageRun {

@@ -108,14 +108,14 @@ void TResourcePruner::Expand(QPDFObjectHandle resources, TContentUse& use) {
     while (!todo.empty() && use.Known) {
         std::string name = todo.back();
         todo.pop_back();
-        QPDFObjectHandle font = fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle();
+        QPDFObjectHandle font = fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle::newNull();
         if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3") &&
             !font.getKey("/Resources").isDictionary()) {
             use.Known = false; // its glyphs draw with resources nobody can tell
             return;
         }
         QPDFObjectHandle xobject =
-            xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle();
+            xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
         if (!IsForm(xobject)) {
             continue;
         }
