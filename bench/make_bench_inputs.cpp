@@ -416,8 +416,9 @@ void MakeSharedPdf(QPDF& Pdf, size_t PageCount) {
     Top.replaceKey("/Resources", Resources);
 }
 
-// Many small pages with a line of text each and one shared font.
-void MakeTinyPdf(QPDF& Pdf, size_t PageCount) {
+// Many small pages with a line of text each and one shared font, under a tree of Fanout kids
+// per node.
+void MakeTinyPdf(QPDF& Pdf, size_t PageCount, size_t Fanout) {
     QPDFObjectHandle Font = Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
                                           "/Encoding /WinAnsiEncoding >>");
     std::vector<QPDFObjectHandle> Pages;
@@ -428,8 +429,18 @@ void MakeTinyPdf(QPDF& Pdf, size_t PageCount) {
         Pages.push_back(
             NewPage(Pdf, "BT /F1 18 Tf 12 40 Td (Card " + Num(Index + 1) + ") Tj ET\n", Resources));
     }
-    QPDFObjectHandle Top = BuildPageTree(Pdf, Pages, 10);
+    QPDFObjectHandle Top = BuildPageTree(Pdf, Pages, Fanout);
     Top.replaceKey("/MediaBox", Parse("[0 0 216 100]"));
+}
+
+void MakeTinyPdf(QPDF& Pdf, size_t PageCount) {
+    MakeTinyPdf(Pdf, PageCount, 10);
+}
+
+// The same pages as kids of the one top node, as some producers write the page tree: finding a
+// page by /Count then means looking at every kid before it.
+void MakeFlatPdf(QPDF& Pdf, size_t PageCount) {
+    MakeTinyPdf(Pdf, PageCount, PageCount);
 }
 
 struct TInput {
@@ -446,6 +457,7 @@ constexpr TInput Inputs[] = {
     {"shared-2000", 2000, MakeSharedPdf, true, true},
     {"tiny-5000", 5000, MakeTinyPdf, false, true},
     {"tiny-50000", 50000, MakeTinyPdf, false, true},
+    {"flat-50000", 50000, MakeFlatPdf, false, true},
 };
 
 void WriteInput(TInput const& Input, fs::path const& Path) {
