@@ -83,8 +83,8 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     OpenForReading(source, bigFile);
 
     // One page more than a result can tell is enough to know it cannot.
-    TPageRun run = FindPageRun(source, settings.SeparateAtPage,
-                               std::min(settings.PageCount, MaxResult + 1));
+    TPageRun run =
+        FindPageRun(source, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
     if (run.Pages.empty()) {
         throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
     }
