@@ -23,7 +23,8 @@ std::string RandomSuffix(std::random_device& random) {
 }
 
 void SyncDirectory(const std::filesystem::path& directory) noexcept {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)::fsync(fd);
         (void)::close(fd);
@@ -35,10 +36,13 @@ void SyncDirectory(const std::filesystem::path& directory) noexcept {
 TAtomicFile::TAtomicFile(std::filesystem::path finalPath) : FinalPath(std::move(finalPath)) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path name = "." + FinalPath.filename().string() + "." + RandomSuffix(random);
+        std::string name(1, '.');
+        name += FinalPath.filename().string();
+        name += '.';
+        name += RandomSuffix(random);
         std::filesystem::path candidate = FinalPath.parent_path() / name;
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
+        int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;

@@ -3,6 +3,7 @@
 #include "core/quorvix.h"
 #include "quorvix/atomic_file.h"
 #include "quorvix/error.h"
+#include "quorvix/file_source.h"
 #include "quorvix/index_builder.h"
 #include "quorvix/index_name.h"
 #include "quorvix/page_tree.h"
@@ -34,7 +35,7 @@ void MakeQuiet(QPDF& pdf) {
 
 void OpenForReading(QPDF& pdf, const fs::path& bigFile) {
     try {
-        pdf.processFile(bigFile.c_str());
+        pdf.processInputSource(std::make_shared<TFileSource>(bigFile));
     } catch (const QPDFExc& e) {
         switch (e.getErrorCode()) {
         case qpdf_e_password:
@@ -83,8 +84,8 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     OpenForReading(source, bigFile);
 
     // One page more than a result can tell is enough to know it cannot.
-    TPageRun run = FindPageRun(source, settings.SeparateAtPage,
-                               std::min(settings.PageCount, MaxResult + 1));
+    TPageRun run =
+        FindPageRun(source, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
     if (run.Pages.empty()) {
         throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
     }

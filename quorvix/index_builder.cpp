@@ -12,7 +12,7 @@ namespace quorvix {
 namespace {
 
 // Keys of a page that the builder writes itself rather than copies.
-const std::set<std::string> OwnPageKeys = {"/Parent",  "/Annots",  "/B",      "/Resources",
+const std::set<std::string> OwnPageKeys = {"/Parent",   "/Annots",  "/B",      "/Resources",
                                            "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
 
 // Tells whether a link or action of the annotation `annot` leads to a page that is not copied,
@@ -87,8 +87,8 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const std::string& b
                                    QPDFObjectHandle::newName("/Fit")}));
     QPDFObjectHandle link =
         QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Border [ 0 0 0 ] >>");
-    link.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(
-                                 QPDFObjectHandle::Rectangle(rect.Llx, rect.Lly, rect.Urx, rect.Ury)));
+    link.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
+                                 rect.Llx, rect.Lly, rect.Urx, rect.Ury)));
     link.replaceKey("/A", action);
     return index.makeIndirectObject(link);
 }
@@ -154,9 +154,9 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
         }
         target.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         target.replaceKey("/Parent", pagesRoot);
-        for (auto [key, value] :
-             {std::pair{"/MediaBox", page.MediaBox}, {"/CropBox", page.CropBox},
-              {"/Rotate", page.Rotate}}) {
+        for (auto [key, value] : {std::pair{"/MediaBox", page.MediaBox},
+                                  {"/CropBox", page.CropBox},
+                                  {"/Rotate", page.Rotate}}) {
             if (!value.isNull()) {
                 target.replaceKey(key, copier.Copy(value));
             }

@@ -9,9 +9,9 @@ namespace quorvix {
 
 // What is drawn on every index page and where its link leads.
 struct TIndexStamp {
-    std::string LinkText; // UTF-8; empty: no text, no link
-    int Position = 1;     // 1 top left ... 6 bottom right
-    int TextColour = 1;   // 1 black ... 7 yellow
+    std::string LinkText;    // UTF-8; empty: no text, no link
+    int Position = 1;        // 1 top left ... 6 bottom right
+    int TextColour = 1;      // 1 black ... 7 yellow
     std::string BigFileName; // the big file's name, relative to the index file
 };
 

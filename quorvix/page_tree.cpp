@@ -60,6 +60,82 @@ struct TFrame {
 };
 
 // The fast walk: trusts /Count to skip subtrees, checks every node it enters.
+class TCountDescent {
+public:
+    explicit TCountDescent(QPDFObjectHandle root) { Enter(root, TInherited{}); }
+
+    // Skips `skip` pages, by /Count where it can.
+    void Skip(int64_t skip) { Skipping = skip; }
+
+    // Returns the next page in order, or false at the end of the tree.
+    bool Next(TSourcePage& page, int64_t number) {
+        while (!Frames.empty()) {
+            TFrame& frame = Frames.back();
+            int kidCount = frame.Kids.getArrayNItems();
+            if (frame.Next >= kidCount) {
+                if (frame.Node.isIndirect()) {
+                    Ancestors.erase(frame.Node.getObjGen());
+                }
+                Frames.pop_back();
+                continue;
+            }
+            // A node whose /Count equals its number of kids is read as flat: kid i is page i.
+            // The kid actually taken is checked to be a page.
+            if (Skipping > 0 && frame.Next == 0) {
+                QPDFObjectHandle nodeCount = frame.Node.getKey("/Count");
+                if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount &&
+                    Skipping < kidCount) {
+                    frame.Next = static_cast<int>(Skipping);
+                    Skipping = 0;
+                    QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next);
+                    if (!kid.isDictionary() || IsTreeNode(kid)) {
+                        throw TTreeLies{};
+                    }
+                }
+            }
+            QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next++);
+            if (!kid.isDictionary()) {
+                continue; // not a page: left out, as readers do
+            }
+            if (IsTreeNode(kid)) {
+                QPDFObjectHandle pagesBelow = kid.getKey("/Count");
+                if (!pagesBelow.isInteger() || pagesBelow.getIntValue() < 0) {
+                    throw TTreeLies{};
+                }
+                if (Skipping >= pagesBelow.getIntValue()) {
+                    Skipping -= pagesBelow.getIntValue();
+                    continue;
+                }
+                TInherited outer = frame.Inherited;
+                Enter(kid, outer);
+                continue;
+            }
+            if (Skipping > 0) {
+                --Skipping;
+                continue;
+            }
+            page = MakePage(kid, number, frame.Inherited);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Enter(QPDFObjectHandle node, const TInherited& outer) {
+        if (Frames.size() >= MaxTreeDepth) {
+            throw TQuorvixError(QUORVIX_E_LIMITS);
+        }
+        if (node.isIndirect() && !Ancestors.insert(node.getObjGen()).second) {
+            throw TTreeLies{};
+        }
+        Frames.push_back(TFrame{node, node.getKey("/Kids"), 0, Merge(outer, node)});
+    }
+
+    std::vector<TFrame> Frames;
+    std::set<QPDFObjGen> Ancestors;
+    int64_t Skipping = 0;
+};
+
 TPageRun DescendByCount(QPDFObjectHandle root, int64_t first, int64_t count) {
     QPDFObjectHandle rootCount = root.getKey("/Count");
     if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
@@ -68,74 +144,20 @@ TPageRun DescendByCount(QPDFObjectHandle root, int64_t first, int64_t count) {
     TPageRun run;
     run.TotalPages = rootCount.getIntValue();
     if (first > run.TotalPages) {
-        return run;
+        throw TTreeLies{}; // an error only when the whole tree agrees
     }
     int64_t wanted = std::min(count, run.TotalPages - first + 1);
-    int64_t skip = first - 1;
-    int64_t number = first;
-
-    std::vector<TFrame> frames;
-    std::set<QPDFObjGen> ancestors;
-    auto enter = [&](QPDFObjectHandle node, const TInherited& outer) {
-        if (frames.size() >= MaxTreeDepth) {
-            throw TQuorvixError(QUORVIX_E_LIMITS);
-        }
-        if (node.isIndirect() && !ancestors.insert(node.getObjGen()).second) {
+    TCountDescent descent(root);
+    descent.Skip(first - 1);
+    TSourcePage page;
+    while (static_cast<int64_t>(run.Pages.size()) < wanted) {
+        if (!descent.Next(page, first + static_cast<int64_t>(run.Pages.size()))) {
             throw TTreeLies{};
         }
-        frames.push_back(TFrame{node, node.getKey("/Kids"), 0, Merge(outer, node)});
-    };
-    enter(root, TInherited{});
-
-    while (!frames.empty() && static_cast<int64_t>(run.Pages.size()) < wanted) {
-        TFrame& frame = frames.back();
-        int kidCount = frame.Kids.getArrayNItems();
-        if (frame.Next >= kidCount) {
-            if (frame.Node.isIndirect()) {
-                ancestors.erase(frame.Node.getObjGen());
-            }
-            frames.pop_back();
-            continue;
-        }
-        // A node whose /Count equals its number of kids is read as flat: kid i is page i.
-        // The kid actually taken is checked to be a page.
-        if (skip > 0 && frame.Next == 0) {
-            QPDFObjectHandle nodeCount = frame.Node.getKey("/Count");
-            if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount && skip < kidCount) {
-                frame.Next = static_cast<int>(skip);
-                skip = 0;
-                QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next);
-                if (!kid.isDictionary() || IsTreeNode(kid)) {
-                    throw TTreeLies{};
-                }
-            }
-        }
-        QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next++);
-        if (!kid.isDictionary()) {
-            continue; // not a page: left out, as readers do
-        }
-        if (IsTreeNode(kid)) {
-            QPDFObjectHandle kidCountValue = kid.getKey("/Count");
-            if (!kidCountValue.isInteger() || kidCountValue.getIntValue() < 0) {
-                throw TTreeLies{};
-            }
-            int64_t pagesBelow = kidCountValue.getIntValue();
-            if (skip >= pagesBelow) {
-                skip -= pagesBelow;
-                continue;
-            }
-            TInherited outer = frame.Inherited;
-            enter(kid, outer);
-            continue;
-        }
-        if (skip > 0) {
-            --skip;
-            continue;
-        }
-        run.Pages.push_back(MakePage(kid, number++, frame.Inherited));
+        run.Pages.push_back(page);
     }
-    if (static_cast<int64_t>(run.Pages.size()) < wanted) {
-        throw TTreeLies{};
+    if (wanted < count && descent.Next(page, 0)) {
+        throw TTreeLies{}; // there are pages after the last one
     }
     return run;
 }

@@ -108,7 +108,8 @@ void TResourcePruner::Expand(QPDFObjectHandle resources, TContentUse& use) {
     while (!todo.empty() && use.Known) {
         std::string name = todo.back();
         todo.pop_back();
-        QPDFObjectHandle font = fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle::newNull();
+        QPDFObjectHandle font =
+            fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle::newNull();
         if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3") &&
             !font.getKey("/Resources").isDictionary()) {
             use.Known = false; // its glyphs draw with resources nobody can tell

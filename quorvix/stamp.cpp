@@ -12,22 +12,22 @@ namespace {
 
 // Helvetica's advance widths in 1/1000 em for the WinAnsi codes; 0 where WinAnsi has no glyph.
 constexpr std::array<uint16_t, 256> HelveticaWidths = {
-    0,    0,   0,   0,   0,    0,   0,    0,   0,   0,   0,   0,   0,    0,   0,   0,   //
-    0,    0,   0,   0,   0,    0,   0,    0,   0,   0,   0,   0,   0,    0,   0,   0,   //
-    278,  278, 355, 556, 556,  889, 667,  191, 333, 333, 389, 584, 278,  333, 278, 278, //
-    556,  556, 556, 556, 556,  556, 556,  556, 556, 556, 278, 278, 584,  584, 584, 556, //
-    1015, 667, 667, 722, 722,  667, 611,  778, 722, 278, 500, 667, 556,  833, 722, 778, //
-    667,  778, 722, 667, 611,  722, 667,  944, 667, 667, 611, 278, 278,  278, 469, 556, //
-    333,  556, 556, 500, 556,  556, 278,  556, 556, 222, 222, 500, 222,  833, 556, 556, //
-    556,  556, 333, 500, 278,  556, 500,  722, 500, 500, 500, 334, 260,  334, 584, 0,   //
-    556,  0,   222, 556, 333,  1000, 556, 556, 333, 1000, 667, 333, 1000, 0,  611, 0,   //
-    0,    222, 222, 333, 333,  350, 556,  1000, 333, 1000, 500, 333, 944, 0,  500, 667, //
-    278,  333, 556, 556, 556,  556, 260,  556, 333, 737, 370, 556, 584,  333, 737, 333, //
-    400,  584, 333, 333, 333,  556, 537,  278, 333, 333, 365, 556, 834,  834, 834, 611, //
-    667,  667, 667, 667, 667,  667, 1000, 722, 667, 667, 667, 667, 278,  278, 278, 278, //
-    722,  722, 778, 778, 778,  778, 778,  584, 778, 722, 722, 722, 722,  667, 667, 611, //
-    556,  556, 556, 556, 556,  556, 889,  500, 556, 556, 556, 556, 278,  278, 278, 278, //
-    556,  556, 556, 556, 556,  556, 556,  584, 611, 556, 556, 556, 556,  500, 556, 500, //
+    0,    0,   0,   0,   0,   0,    0,    0,    0,   0,    0,   0,   0,    0,   0,   0,   //
+    0,    0,   0,   0,   0,   0,    0,    0,    0,   0,    0,   0,   0,    0,   0,   0,   //
+    278,  278, 355, 556, 556, 889,  667,  191,  333, 333,  389, 584, 278,  333, 278, 278, //
+    556,  556, 556, 556, 556, 556,  556,  556,  556, 556,  278, 278, 584,  584, 584, 556, //
+    1015, 667, 667, 722, 722, 667,  611,  778,  722, 278,  500, 667, 556,  833, 722, 778, //
+    667,  778, 722, 667, 611, 722,  667,  944,  667, 667,  611, 278, 278,  278, 469, 556, //
+    333,  556, 556, 500, 556, 556,  278,  556,  556, 222,  222, 500, 222,  833, 556, 556, //
+    556,  556, 333, 500, 278, 556,  500,  722,  500, 500,  500, 334, 260,  334, 584, 0,   //
+    556,  0,   222, 556, 333, 1000, 556,  556,  333, 1000, 667, 333, 1000, 0,   611, 0,   //
+    0,    222, 222, 333, 333, 350,  556,  1000, 333, 1000, 500, 333, 944,  0,   500, 667, //
+    278,  333, 556, 556, 556, 556,  260,  556,  333, 737,  370, 556, 584,  333, 737, 333, //
+    400,  584, 333, 333, 333, 556,  537,  278,  333, 333,  365, 556, 834,  834, 834, 611, //
+    667,  667, 667, 667, 667, 667,  1000, 722,  667, 667,  667, 667, 278,  278, 278, 278, //
+    722,  722, 778, 778, 778, 778,  778,  584,  778, 722,  722, 722, 722,  667, 667, 611, //
+    556,  556, 556, 556, 556, 556,  889,  500,  556, 556,  556, 556, 278,  278, 278, 278, //
+    556,  556, 556, 556, 556, 556,  556,  584,  611, 556,  556, 556, 556,  500, 556, 500, //
 };
 
 // Helvetica's ascender and descender, in 1/1000 em.
@@ -38,26 +38,32 @@ struct TColour {
     double R, G, B;
 };
 constexpr std::array<TColour, 7> Colours = {{
-    {0, 0, 0},             // 1 black
-    {1, 1, 1},             // 2 white
-    {1, 0, 0},             // 3 red
-    {0, 128.0 / 255.0, 0}, // 4 green
-    {0, 0, 1},             // 5 blue
+    {0, 0, 0},                                     // 1 black
+    {1, 1, 1},                                     // 2 white
+    {1, 0, 0},                                     // 3 red
+    {0, 128.0 / 255.0, 0},                         // 4 green
+    {0, 0, 1},                                     // 5 blue
     {128.0 / 255.0, 128.0 / 255.0, 128.0 / 255.0}, // 6 grey
-    {1, 1, 0},             // 7 yellow
+    {1, 1, 0},                                     // 7 yellow
 }};
 
 // Decodes one UTF-8 sequence at `pos`; returns false for an invalid one (and skips one byte).
 bool NextCodePoint(const std::string& text, size_t& pos, uint32_t& cp) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                      : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0 || pos + length > text.size()) {
         ++pos;
         return false;
     }
-    cp = length == 1 ? lead : length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+    cp = length == 1   ? lead
+         : length == 2 ? (lead & 0x1Fu)
+         : length == 3 ? (lead & 0x0Fu)
+                       : (lead & 0x07u);
     for (size_t i = 1; i < length; ++i) {
         if ((byte(pos + i) & 0xC0) != 0x80) {
             ++pos;
@@ -75,7 +81,8 @@ void AppendNumber(std::string& out, double value) {
         value = 0;
     }
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 4);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 4);
     std::string text(buffer, ec == std::errc() ? end : buffer);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') {
@@ -163,7 +170,7 @@ TStampPlacement PlaceStamp(const TRect& visible, int rotation, double textWidth,
     // The baseline's start in display space: origin at the visible box's lower left corner as
     // the reader sees it, x to the right, y upwards.
     int column = (position - 1) % 3;
-    double x = column == 0 ? StampMargin
+    double x = column == 0   ? StampMargin
                : column == 1 ? (width - textWidth) / 2
                              : width - StampMargin - textWidth;
     x = std::max(x, std::min(StampMargin, width / 2));
@@ -230,7 +237,8 @@ std::string StampContent(const std::string& fontName, const std::string& winAnsi
     AppendNumber(out, c.G);
     AppendNumber(out, c.B);
     out += "rg ";
-    for (double v : {placement.A, placement.B, placement.C, placement.D, placement.E, placement.F}) {
+    for (double v :
+         {placement.A, placement.B, placement.C, placement.D, placement.E, placement.F}) {
         AppendNumber(out, v);
     }
     out += "Tm ";

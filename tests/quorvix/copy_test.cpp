@@ -43,9 +43,9 @@ protected:
                                 "/TestMark /BareForm >>");
         // A form with its own, shared, resources uses only one of them.
         QPDFObjectHandle formResources = Builder.Object("<< >>");
-        QPDFObjectHandle ownForm = Builder.Stream(
-            "/Inner Do", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] "
-                         "/TestMark /OwnForm >>");
+        QPDFObjectHandle ownForm =
+            Builder.Stream("/Inner Do", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] "
+                                        "/TestMark /OwnForm >>");
         ownForm.getDict().replaceKey("/Resources", formResources);
         QPDFObjectHandle innerFonts = QPDFObjectHandle::newDictionary();
         innerFonts.replaceKey("/F9", font("FontOfFormUnused"));
@@ -110,8 +110,7 @@ TEST_F(SharedResources, FormsAreFollowedAndTheirOwnResourcesCutDown) {
     TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
     QPDFObjectHandle resources = index.Pages[0].getKey("/Resources");
     EXPECT_EQ(Keys(resources.getKey("/Font")), (std::set<std::string>{"/F2", "/F3"}));
-    EXPECT_EQ(Keys(resources.getKey("/XObject")),
-              (std::set<std::string>{"/Bare", "/Im2", "/Own"}));
+    EXPECT_EQ(Keys(resources.getKey("/XObject")), (std::set<std::string>{"/Bare", "/Im2", "/Own"}));
     EXPECT_EQ(Keys(resources.getKey("/ExtGState")), std::set<std::string>{"/GsB"});
     EXPECT_FALSE(resources.hasKey("/ColorSpace"));
     EXPECT_EQ(Marks(*index.Pdf), (std::set<std::string>{"/F2", "/F3", "/Im2", "/BareForm",
@@ -186,8 +185,8 @@ TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
     builder.AddPages(6);
     std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
     auto link = [&](const std::string& mark, const std::string& how, int target) {
-        std::string text = "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /TestMark /" +
-                           mark + " " + how + " >>";
+        std::string text = "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /TestMark /" + mark +
+                           " " + how + " >>";
         QPDFObjectHandle annot = builder.Object(text);
         if (target > 0) {
             QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /XYZ 10 20 0 ]");
@@ -201,18 +200,17 @@ TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
         return annot;
     };
     // On page 3; the run is pages 3 to 4.
-    pages[2].replaceKey(
-        "/Annots",
-        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-            link("DestIn", "", 4),
-            link("DestOut", "", 6),
-            link("GoToIn", "/A << /S /GoTo >>", 3),
-            link("GoToOut", "/A << /S /GoTo >>", 1),
-            link("Named", "/Dest (chapter1)", 0),
-            link("GoToNamed", "/A << /S /GoTo /D /chapter1 >>", 0),
-            link("Uri", "/A << /S /URI /URI (https://example.org/) >>", 0),
-            link("Remote", "/A << /S /GoToR /F (other.pdf) /D [ 0 /Fit ] >>", 0),
-        }));
+    pages[2].replaceKey("/Annots",
+                        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                            link("DestIn", "", 4),
+                            link("DestOut", "", 6),
+                            link("GoToIn", "/A << /S /GoTo >>", 3),
+                            link("GoToOut", "/A << /S /GoTo >>", 1),
+                            link("Named", "/Dest (chapter1)", 0),
+                            link("GoToNamed", "/A << /S /GoTo /D /chapter1 >>", 0),
+                            link("Uri", "/A << /S /URI /URI (https://example.org/) >>", 0),
+                            link("Remote", "/A << /S /GoToR /F (other.pdf) /D [ 0 /Fit ] >>", 0),
+                        }));
     builder.Save(dir / "big.pdf");
 
     ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 2), 2);

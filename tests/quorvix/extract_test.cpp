@@ -24,8 +24,12 @@ TEST(Extract, CopiesTheRunOfPagesAndStopsAtTheLastPage) {
         int32_t Count;
         std::vector<int> Pages;
     } cases[] = {
-        {1, 4, {1, 2, 3, 4}},  {3, 1, {3}},        {10, 1, {10}},
-        {8, 5, {8, 9, 10}},    {10, 100, {10}},    {1, 2147483647, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {1, 4, {1, 2, 3, 4}},
+        {3, 1, {3}},
+        {10, 1, {10}},
+        {8, 5, {8, 9, 10}},
+        {10, 100, {10}},
+        {1, 2147483647, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {5, 6, {5, 6, 7, 8, 9, 10}},
     };
     for (const auto& c : cases) {
@@ -163,8 +167,8 @@ TEST(Extract, DamagedBytesAreRepairedOrReported) {
             EXPECT_FALSE(fs::exists(dir / (std::string(c.Name) + "-idx.pdf")));
         } else {
             EXPECT_GE(result, 1);
-            EXPECT_EQ(static_cast<int32_t>(ReadPdf(dir / (std::string(c.Name) + "-idx.pdf"))
-                                               .Pages.size()),
+            EXPECT_EQ(static_cast<int32_t>(
+                          ReadPdf(dir / (std::string(c.Name) + "-idx.pdf")).Pages.size()),
                       result);
         }
     }

@@ -30,9 +30,9 @@ TEST(IndexName, DirectoryModeTakesPdfNamesInAnyCaseButNoIndexFiles) {
         const char* Name;
         bool Taken;
     } cases[] = {
-        {"a.pdf", true},      {"B.PDF", true},      {"c.Pdf", true},   {"a-idx.pdf", false},
-        {"A-IDX.PDF", false}, {"a.idx.pdf", true},  {"a.pdf.txt", false}, {"pdf", false},
-        {"a_pdf", false},     {"idx.pdf", true},    {".pdf", true},    {"a.pd", false},
+        {"a.pdf", true},      {"B.PDF", true},     {"c.Pdf", true},      {"a-idx.pdf", false},
+        {"A-IDX.PDF", false}, {"a.idx.pdf", true}, {"a.pdf.txt", false}, {"pdf", false},
+        {"a_pdf", false},     {"idx.pdf", true},   {".pdf", true},       {"a.pd", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -58,10 +58,10 @@ QPDFObjectHandle TPdfBuilder::AddPage(const std::string& content, const std::str
     std::string box = (inheritBox || entries.find("/MediaBox") != std::string::npos)
                           ? ""
                           : "/MediaBox [ 0 0 612 792 ] ";
-    QPDFObjectHandle page = Object("<< /Type /Page " + box + entries +
-                                   " /TestPage " + std::to_string(Pages) + " >>");
-    page.replaceKey("/Contents", Stream(content.empty() ? "% page " + std::to_string(Pages)
-                                                        : content));
+    QPDFObjectHandle page =
+        Object("<< /Type /Page " + box + entries + " /TestPage " + std::to_string(Pages) + " >>");
+    page.replaceKey("/Contents",
+                    Stream(content.empty() ? "% page " + std::to_string(Pages) : content));
     page.replaceKey("/Parent", parent);
     parent.getKey("/Kids").appendItem(page);
     return page;
@@ -246,6 +246,25 @@ TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb) {
         }
     }
     return box;
+}
+
+std::string RawPdf(const std::vector<std::string>& objects, int root) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof(line), "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " +
+           std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
 }
 
 std::string ReadFileBytes(const fs::path& path) {

@@ -46,12 +46,13 @@ public:
     // Adds a page with the content `content` below `parent` (the root when null). `entries` as
     // above; without a /MediaBox in `entries` and `inheritBox` false, the page gets US Letter.
     QPDFObjectHandle AddPage(const std::string& content = "", const std::string& entries = "",
-                             QPDFObjectHandle parent = QPDFObjectHandle::newNull(), bool inheritBox = false);
+                             QPDFObjectHandle parent = QPDFObjectHandle::newNull(),
+                             bool inheritBox = false);
 
     // Adds `count` pages with default content.
     void AddPages(int count);
 
-    QPDFObjectHandle Object(const std::string& text);       // parsed, made indirect
+    QPDFObjectHandle Object(const std::string& text); // parsed, made indirect
     QPDFObjectHandle Stream(const std::string& data, const std::string& dict = "<< >>");
 
     // Sets every node's /Count to the pages below it, then writes the file.
@@ -94,9 +95,13 @@ std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
 struct TPixelBox {
     bool Found = false;
     int Left = 0, Top = 0, Right = 0, Bottom = 0; // inclusive
-    int Width = 0, Height = 0;                   // of the whole image
+    int Width = 0, Height = 0;                    // of the whole image
 };
 TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb);
+
+// Returns a PDF file whose objects 1, 2, ... are `objects` (the text between "n 0 obj" and
+// "endobj"), with a correct cross-reference table and object `root` as the catalog.
+std::string RawPdf(const std::vector<std::string>& objects, int root = 1);
 
 std::string ReadFileBytes(const fs::path& path);
 void WriteFileBytes(const fs::path& path, const std::string& bytes);

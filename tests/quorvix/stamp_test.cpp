@@ -13,14 +13,19 @@ TEST(Stamp, TextIsConvertedFromUtf8ToWinAnsi) {
         const char* WinAnsi;
     } cases[] = {
         {"Index", "Index"},
-        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xF6\xDF" "e"},                          // Größe
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xF6\xDF"
+         "e"},                                                                          // Größe
         {"\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Cx\xE2\x80\x9D", "\x80 \x96 \x93x\x94"}, // € – “x”
-        {"\xC5\xA0\xC5\x93\xC5\xB8", "\x8A\x9C\x9F"},                          // Šœ Ÿ
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},                                    // 日本
-        {"\xF0\x9F\x98\x80!", "?!"},                                           // emoji
-        {"a\tb\x7F", "a?b?"},                                                  // controls
-        {"\xC2\x80\xC2\x81", "??"},                                            // C1 controls
-        {"\xFF" "a\xC3", "?a?"},                                               // not UTF-8
+        {"\xC5\xA0\xC5\x93\xC5\xB8", "\x8A\x9C\x9F"},                                   // Šœ Ÿ
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},                                             // 日本
+        {"\xF0\x9F\x98\x80!", "?!"},                                                    // emoji
+        {"a\tb\x7F", "a?b?"},                                                           // controls
+        {"\xC2\x80\xC2\x81", "??"}, // C1 controls
+        {"\xFF"
+         "a\xC3",
+         "?a?"},                        // not UTF-8
         {"\xC0\xAF\xED\xA0\x80", "??"}, // overlong, surrogate: one ? each
         {"(x) \\ y", "(x) \\ y"},
     };
@@ -72,12 +77,17 @@ TEST(Stamp, EveryPageShowsTheTextInHelveticaInTheChosenColour) {
         int32_t Colour;
         std::vector<double> Rgb;
     } cases[] = {
-        {1, {0, 0, 0}}, {2, {1, 1, 1}}, {3, {1, 0, 0}},       {4, {0, 128 / 255.0, 0}},
-        {5, {0, 0, 1}}, {6, {128 / 255.0, 128 / 255.0, 128 / 255.0}}, {7, {1, 1, 0}},
+        {1, {0, 0, 0}},           {2, {1, 1, 1}}, {3, {1, 0, 0}},
+        {4, {0, 128 / 255.0, 0}}, {5, {0, 0, 1}}, {6, {128 / 255.0, 128 / 255.0, 128 / 255.0}},
+        {7, {1, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Colour);
-        ASSERT_EQ(RunIndex(big, 1, 3, "Gr\xC3\xB6\xC3\x9F" "e (1)", 1, c.Colour), 3);
+        ASSERT_EQ(RunIndex(big, 1, 3,
+                           "Gr\xC3\xB6\xC3\x9F"
+                           "e (1)",
+                           1, c.Colour),
+                  3);
         TReadPdf index = ReadPdf(dir / "big-idx.pdf");
         for (auto& page : index.Pages) {
             TStampRead stamp = ReadStamp(page);
@@ -85,7 +95,8 @@ TEST(Stamp, EveryPageShowsTheTextInHelveticaInTheChosenColour) {
             EXPECT_EQ(stamp.Font.getKey("/BaseFont").getName(), "/Helvetica");
             EXPECT_EQ(stamp.Font.getKey("/Encoding").getName(), "/WinAnsiEncoding");
             EXPECT_EQ(stamp.Size, 12);
-            EXPECT_EQ(stamp.Text, "Gr\xF6\xDF" "e (1)");
+            EXPECT_EQ(stamp.Text, "Gr\xF6\xDF"
+                                  "e (1)");
             ASSERT_EQ(stamp.Colour.size(), 3u);
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_NEAR(stamp.Colour[i], c.Rgb[i], 0.001);
@@ -121,11 +132,13 @@ TEST(Stamp, TheStampDoesNotDisturbThePageContent) {
 // The displayed page: the stamp sits at its place as the reader sees the page.
 struct TPlaceCase {
     const char* Name;
-    std::string PageEntries;  // on the page itself
+    std::string PageEntries;   // on the page itself
     std::string ParentEntries; // on its parent node, inherited
 };
 
-void PrintTo(const TPlaceCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TPlaceCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class StampPlace : public testing::TestWithParam<std::tuple<TPlaceCase, int>> {};
 
@@ -176,13 +189,15 @@ const TPlaceCase PlaceCases[] = {
     {"Inherited", "", "/MediaBox [ 20 30 320 530 ] /CropBox [ 40 60 300 400 ]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, StampPlace, testing::Combine(testing::ValuesIn(PlaceCases), testing::Values(0, 90, 180, 270, -90, 450)),
-    [](const testing::TestParamInfo<StampPlace::ParamType>& param) {
-        int rotation = std::get<1>(param.param);
-        return std::string(std::get<0>(param.param).Name) + "Rotate" +
-               (rotation < 0 ? "Minus" + std::to_string(-rotation) : std::to_string(rotation));
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, StampPlace,
+                         testing::Combine(testing::ValuesIn(PlaceCases),
+                                          testing::Values(0, 90, 180, 270, -90, 450)),
+                         [](const testing::TestParamInfo<StampPlace::ParamType>& param) {
+                             int rotation = std::get<1>(param.param);
+                             return std::string(std::get<0>(param.param).Name) + "Rotate" +
+                                    (rotation < 0 ? "Minus" + std::to_string(-rotation)
+                                                  : std::to_string(rotation));
+                         });
 
 QPDFObjectHandle OnlyLink(QPDFObjectHandle page) {
     QPDFObjectHandle annots = page.getKey("/Annots");
@@ -210,8 +225,8 @@ TEST(Stamp, TheLinkOpensTheBigFileAtThePageAfterTheRun) {
             QPDFObjectHandle action = link.getKey("/A");
             EXPECT_EQ(action.getKey("/S").getName(), "/GoToR");
             QPDFObjectHandle file = action.getKey("/F");
-            std::string name = file.isDictionary() ? file.getKey("/F").getStringValue()
-                                                   : file.getStringValue();
+            std::string name =
+                file.isDictionary() ? file.getKey("/F").getStringValue() : file.getStringValue();
             EXPECT_EQ(name, "My Big (1).pdf"); // relative: the pair can move together
             QPDFObjectHandle dest = action.getKey("/D");
             ASSERT_TRUE(dest.isArray());
