@@ -1,0 +1,189 @@
+#include "quorvix/copier.h"
+
+#include "core/quorvix.h"
+#include "quorvix/error.h"
+
+#include <qpdf/Pipeline.hh>
+
+namespace quorvix {
+namespace {
+
+// Writes a source stream's raw data (decrypted, still filtered) into the target when the target
+// is written. A source stream whose data cannot be read fails the writing.
+class TSourceStreamData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit TSourceStreamData(QPDFObjectHandle stream)
+        : QPDFObjectHandle::StreamDataProvider(true), Stream(std::move(stream)) {}
+
+    bool provideStreamData(QPDFObjGen const&, Pipeline* pipeline, bool suppressWarnings,
+                           bool willRetry) override {
+        bool filtered = false;
+        if (!Stream.pipeStreamData(pipeline, &filtered, 0, qpdf_dl_none, suppressWarnings,
+                                   willRetry)) {
+            throw TQuorvixError(QUORVIX_E_DAMAGED);
+        }
+        return true;
+    }
+
+private:
+    QPDFObjectHandle Stream;
+};
+
+// Returns a new object of the same scalar value, owned by no document.
+QPDFObjectHandle CopyScalar(QPDFObjectHandle value) {
+    if (value.isInteger()) {
+        return QPDFObjectHandle::newInteger(value.getIntValue());
+    }
+    if (value.isReal()) {
+        return QPDFObjectHandle::newReal(value.getRealValue());
+    }
+    if (value.isName()) {
+        return QPDFObjectHandle::newName(value.getName());
+    }
+    if (value.isString()) {
+        return QPDFObjectHandle::newString(value.getStringValue());
+    }
+    if (value.isBool()) {
+        return QPDFObjectHandle::newBool(value.getBoolValue());
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+bool IsPageOrTreeNode(QPDFObjectHandle object) {
+    if (!object.isDictionary()) {
+        return false;
+    }
+    QPDFObjectHandle type = object.getKey("/Type");
+    return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages");
+}
+
+} // namespace
+
+TObjectCopier::TObjectCopier(QPDF&, QPDF& target) : Target(target) {}
+
+void TObjectCopier::MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage) {
+    Pages[sourcePage] = targetPage;
+}
+
+QPDFObjectHandle TObjectCopier::TargetPage(QPDFObjectHandle sourcePage) const {
+    if (sourcePage.isIndirect()) {
+        auto it = Pages.find(sourcePage.getObjGen());
+        if (it != Pages.end()) {
+            return it->second;
+        }
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+void TObjectCopier::OverrideKey(QPDFObjGen owner, const std::string& key,
+                                QPDFObjectHandle replacement) {
+    Overrides[owner][key] = replacement;
+}
+
+QPDFObjectHandle TObjectCopier::Copy(QPDFObjectHandle value) {
+    QPDFObjectHandle result = Convert(value);
+    Drain();
+    return result;
+}
+
+QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value) {
+    if (value.isIndirect()) {
+        QPDFObjGen og = value.getObjGen();
+        if (auto page = Pages.find(og); page != Pages.end()) {
+            return page->second;
+        }
+        if (auto copy = Copies.find(og); copy != Copies.end()) {
+            return copy->second;
+        }
+        QPDFObjectHandle copy;
+        if (value.isStream()) {
+            copy = Target.newStream();
+            Work.push_back(TPending{value, copy});
+        } else if (IsPageOrTreeNode(value)) {
+            copy = QPDFObjectHandle::newNull();
+        } else if (value.isDictionary()) {
+            copy = Target.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            Work.push_back(TPending{value, copy});
+        } else if (value.isArray()) {
+            copy = Target.makeIndirectObject(QPDFObjectHandle::newArray());
+            Work.push_back(TPending{value, copy});
+        } else if (value.isNull()) {
+            copy = QPDFObjectHandle::newNull();
+        } else {
+            copy = CopyScalar(value); // an indirect number, string, name or boolean
+        }
+        Copies.emplace(og, copy);
+        return copy;
+    }
+    if (value.isDictionary()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+        Work.push_back(TPending{value, copy});
+        return copy;
+    }
+    if (value.isArray()) {
+        QPDFObjectHandle copy = QPDFObjectHandle::newArray();
+        Work.push_back(TPending{value, copy});
+        return copy;
+    }
+    return CopyScalar(value);
+}
+
+void TObjectCopier::FillDictionary(QPDFObjectHandle source, QPDFObjectHandle target,
+                                   bool isStreamDict,
+                                   const std::map<std::string, QPDFObjectHandle>* overrides) {
+    for (auto& [key, value] : source.ditems()) {
+        if (isStreamDict && key == "/Length") {
+            continue; // the writer sets it
+        }
+        QPDFObjectHandle item = value;
+        if (overrides != nullptr) {
+            if (auto it = overrides->find(key); it != overrides->end()) {
+                item = it->second;
+            }
+        }
+        QPDFObjectHandle copy = Convert(item);
+        if (!copy.isNull()) {
+            target.replaceKey(key, copy);
+        }
+    }
+    if (overrides != nullptr) {
+        for (auto [key, value] : *overrides) {
+            if (!source.hasKey(key) && !value.isNull()) {
+                target.replaceKey(key, Convert(value));
+            }
+        }
+    }
+}
+
+void TObjectCopier::FillStream(QPDFObjectHandle source, QPDFObjectHandle target) {
+    auto overrides = Overrides.find(source.getObjGen());
+    QPDFObjectHandle targetDict = target.getDict();
+    FillDictionary(source.getDict(), targetDict, true,
+                   overrides == Overrides.end() ? nullptr : &overrides->second);
+    target.replaceStreamData(std::make_shared<TSourceStreamData>(source),
+                             targetDict.getKey("/Filter"), targetDict.getKey("/DecodeParms"));
+}
+
+void TObjectCopier::Drain() {
+    while (!Work.empty()) {
+        TPending next = Work.back();
+        Work.pop_back();
+        if (next.Source.isStream()) {
+            FillStream(next.Source, next.Target);
+        } else if (next.Source.isDictionary()) {
+            const std::map<std::string, QPDFObjectHandle>* overrides = nullptr;
+            if (next.Source.isIndirect()) {
+                if (auto it = Overrides.find(next.Source.getObjGen()); it != Overrides.end()) {
+                    overrides = &it->second;
+                }
+            }
+            FillDictionary(next.Source, next.Target, false, overrides);
+        } else {
+            for (auto& item : next.Source.aitems()) {
+                next.Target.appendItem(Convert(item));
+            }
+        }
+    }
+}
+
+} // namespace quorvix

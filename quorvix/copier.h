@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <vector>
+
+namespace quorvix {
+
+// Copies objects of one PDF (the source) into another (the target), iteratively: a work list
+// instead of recursion, so reference chains of any depth and reference loops are safe. Each source
+// object is copied once; a second reference to it gets the same copy.
+//
+// Page objects are special. The pages that are being copied are announced with MapPage, and a
+// reference to one of them becomes a reference to its target page. A reference to any other page
+// or page tree node becomes null, so that nothing of the pages left out is dragged along.
+//
+// Stream data is not read while copying: the target stream reads the source's raw data when the
+// target is written, so the source must stay open until then.
+class TObjectCopier {
+public:
+    TObjectCopier(QPDF& source, QPDF& target);
+
+    // Makes references to `sourcePage` lead to `targetPage`.
+    void MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage);
+
+    // Returns the target page of `sourcePage`, or null when that page is not copied.
+    QPDFObjectHandle TargetPage(QPDFObjectHandle sourcePage) const;
+
+    // Copies the source's dictionary or stream `owner` with `replacement` in place of its value
+    // for `key`; `replacement` is a source-side value (a direct object, typically).
+    void OverrideKey(QPDFObjGen owner, const std::string& key, QPDFObjectHandle replacement);
+
+    // Returns the target-side copy of the source value `value`, with everything it reaches.
+    QPDFObjectHandle Copy(QPDFObjectHandle value);
+
+private:
+    struct TPending {
+        QPDFObjectHandle Source;
+        QPDFObjectHandle Target;
+    };
+
+    QPDFObjectHandle Convert(QPDFObjectHandle value);
+    void FillDictionary(QPDFObjectHandle source, QPDFObjectHandle target, bool isStreamDict,
+                        const std::map<std::string, QPDFObjectHandle>* overrides);
+    void FillStream(QPDFObjectHandle source, QPDFObjectHandle target);
+    void Drain();
+
+    QPDF& Target;
+    std::map<QPDFObjGen, QPDFObjectHandle> Copies;
+    std::map<QPDFObjGen, QPDFObjectHandle> Pages;
+    std::map<QPDFObjGen, std::map<std::string, QPDFObjectHandle>> Overrides;
+    std::vector<TPending> Work;
+};
+
+} // namespace quorvix

@@ -1,0 +1,190 @@
+#include "quorvix/extract.h"
+
+#include "core/quorvix.h"
+#include "quorvix/atomic_file.h"
+#include "quorvix/error.h"
+#include "quorvix/file_source.h"
+#include "quorvix/index_builder.h"
+#include "quorvix/index_name.h"
+#include "quorvix/page_tree.h"
+
+#include <algorithm>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <system_error>
+#include <vector>
+
+namespace quorvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Results from QUORVIX_ERROR_FIRST on would read as errors.
+constexpr int64_t MaxResult = QUORVIX_ERROR_FIRST - 1;
+
+void MakeQuiet(QPDF& pdf) {
+    pdf.setSuppressWarnings(true);
+    std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    pdf.setLogger(logger);
+}
+
+void OpenForReading(QPDF& pdf, const fs::path& bigFile) {
+    try {
+        pdf.processInputSource(std::make_shared<TFileSource>(bigFile));
+    } catch (const QPDFExc& e) {
+        switch (e.getErrorCode()) {
+        case qpdf_e_password:
+            throw TQuorvixError(QUORVIX_E_PASSWORD);
+        case qpdf_e_system:
+            throw TQuorvixError(QUORVIX_E_UNREADABLE);
+        default:
+            throw TQuorvixError(QUORVIX_E_DAMAGED);
+        }
+    } catch (const TQuorvixError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
+}
+
+void WriteIndex(QPDF& source, QPDF& index, const fs::path& indexPath,
+                const TExtractOptions& options) {
+    TAtomicFile file(indexPath);
+    try {
+        QPDFWriter writer(index);
+        writer.setOutputFile(indexPath.c_str(), file.Stream(), false);
+        writer.setStaticID(options.StaticId);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setMinimumPDFVersion(source.getPDFVersion(), source.getExtensionLevel());
+        writer.write();
+    } catch (const TQuorvixError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    file.Commit();
+}
+
+} // namespace
+
+int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
+                    const TExtractOptions& options) {
+    QPDF source;
+    MakeQuiet(source);
+    OpenForReading(source, bigFile);
+
+    // One page more than a result can tell is enough to know it cannot.
+    TPageRun run =
+        FindPageRun(source, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
+    if (run.Pages.empty()) {
+        throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
+    }
+    if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
+        throw TQuorvixError(QUORVIX_E_TOO_MANY);
+    }
+
+    QPDF index;
+    MakeQuiet(index);
+    index.emptyPDF();
+    TIndexStamp stamp;
+    stamp.LinkText = settings.LinkText;
+    stamp.Position = settings.Position;
+    stamp.TextColour = settings.TextColour;
+    stamp.BigFileName = bigFile.filename().string();
+    BuildIndex(source, index, run, stamp);
+
+    WriteIndex(source, index, IndexPathFor(bigFile), options);
+    return static_cast<int32_t>(run.Pages.size());
+}
+
+int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
+                const char* linkText, int32_t position, int32_t textColour,
+                const TExtractOptions& options) {
+    if (fileName == nullptr || *fileName == '\0') {
+        throw TQuorvixError(QUORVIX_E_NO_FILE_NAME);
+    }
+    if (separateAtPage < 1) {
+        throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
+    }
+    if (pageCount < 1) {
+        throw TQuorvixError(QUORVIX_E_PAGE_COUNT);
+    }
+    if (position < 1 || position > 6) {
+        throw TQuorvixError(QUORVIX_E_POSITION);
+    }
+    if (textColour < 1 || textColour > 7) {
+        throw TQuorvixError(QUORVIX_E_TEXT_COLOUR);
+    }
+    TExtractSettings settings;
+    settings.SeparateAtPage = separateAtPage;
+    settings.PageCount = pageCount;
+    settings.LinkText = linkText == nullptr ? std::string() : std::string(linkText);
+    settings.Position = position;
+    settings.TextColour = textColour;
+
+    fs::path path(fileName);
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        throw TQuorvixError(QUORVIX_E_NOT_FOUND);
+    }
+    if (error) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+    if (status.type() == fs::file_type::regular) {
+        return ExtractFile(path, settings, options);
+    }
+    if (status.type() != fs::file_type::directory) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+
+    std::vector<fs::path> bigFiles;
+    fs::directory_iterator entries(path, error);
+    if (error) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+    for (fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) {
+            throw TQuorvixError(QUORVIX_E_UNREADABLE);
+        }
+        std::error_code entryError;
+        if (entries->is_regular_file(entryError) &&
+            IsBigFileName(entries->path().filename().string())) {
+            bigFiles.push_back(entries->path());
+        }
+    }
+    if (error) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+    if (bigFiles.empty()) {
+        throw TQuorvixError(QUORVIX_E_NO_PDF);
+    }
+    if (static_cast<int64_t>(bigFiles.size()) > MaxResult) {
+        throw TQuorvixError(QUORVIX_E_TOO_MANY);
+    }
+    // Name order: byte by byte, as unsigned values.
+    std::sort(bigFiles.begin(), bigFiles.end(), [](const fs::path& a, const fs::path& b) {
+        std::string x = a.filename().string();
+        std::string y = b.filename().string();
+        return std::lexicographical_compare(
+            x.begin(), x.end(), y.begin(), y.end(), [](char l, char r) {
+                return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
+            });
+    });
+    for (const fs::path& bigFile : bigFiles) {
+        (void)ExtractFile(bigFile, settings, options);
+    }
+    return static_cast<int32_t>(bigFiles.size());
+}
+
+} // namespace quorvix

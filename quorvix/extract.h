@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace quorvix {
+
+// How the index file is written; the defaults are what the exported function uses.
+struct TExtractOptions {
+    // Writes a fixed document ID instead of a fresh one, so that two runs give the same bytes.
+    bool StaticId = false;
+};
+
+// The settings of one call, checked.
+struct TExtractSettings {
+    int64_t SeparateAtPage = 1;
+    int64_t PageCount = 1;
+    std::string LinkText; // UTF-8; empty: no stamp, no link
+    int Position = 1;
+    int TextColour = 1;
+};
+
+// Does the work of Quorvix (see core/quorvix.h) for the arguments as it receives them: writes the
+// index file of the PDF file `fileName`, or of every PDF file directly in the directory
+// `fileName`, and returns the number of pages, or of index files, written. Throws on failure:
+// TQuorvixError with its code, or an exception of qpdf or the standard library that
+// CodeOfCurrentException turns into a code.
+int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
+                const char* linkText, int32_t position, int32_t textColour,
+                const TExtractOptions& options = {});
+
+// Writes the index file of the one PDF file `bigFile` and returns its number of pages.
+int32_t ExtractFile(const std::filesystem::path& bigFile, const TExtractSettings& settings,
+                    const TExtractOptions& options);
+
+} // namespace quorvix

@@ -1,0 +1,216 @@
+#include "quorvix/page_tree.h"
+
+#include "core/quorvix.h"
+#include "quorvix/error.h"
+
+#include <set>
+
+namespace quorvix {
+namespace {
+
+constexpr size_t MaxTreeDepth = 4096;
+
+// The attributes a page inherits, as far as the walk has come.
+struct TInherited {
+    QPDFObjectHandle Resources = QPDFObjectHandle::newNull();
+    QPDFObjectHandle MediaBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle CropBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Rotate = QPDFObjectHandle::newNull();
+};
+
+TInherited Merge(const TInherited& outer, QPDFObjectHandle node) {
+    TInherited result = outer;
+    auto take = [&node](const char* key, QPDFObjectHandle& slot) {
+        QPDFObjectHandle value = node.getKey(key);
+        if (!value.isNull()) {
+            slot = value;
+        }
+    };
+    take("/Resources", result.Resources);
+    take("/MediaBox", result.MediaBox);
+    take("/CropBox", result.CropBox);
+    take("/Rotate", result.Rotate);
+    return result;
+}
+
+bool IsTreeNode(QPDFObjectHandle node) {
+    if (!node.isDictionary()) {
+        return false;
+    }
+    QPDFObjectHandle type = node.getKey("/Type");
+    if (type.isNameAndEquals("/Page")) {
+        return false;
+    }
+    return node.getKey("/Kids").isArray();
+}
+
+TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& inherited) {
+    TInherited all = Merge(inherited, page);
+    return TSourcePage{page, number, all.Resources, all.MediaBox, all.CropBox, all.Rotate};
+}
+
+// Thrown inside this file when the tree does not hold what its counts say.
+struct TTreeLies {};
+
+struct TFrame {
+    QPDFObjectHandle Node = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Kids = QPDFObjectHandle::newNull();
+    int Next = 0;
+    TInherited Inherited;
+};
+
+// The fast walk: trusts /Count to skip subtrees, checks every node it enters.
+class TCountDescent {
+public:
+    explicit TCountDescent(QPDFObjectHandle root) { Enter(root, TInherited{}); }
+
+    // Skips `skip` pages, by /Count where it can.
+    void Skip(int64_t skip) { Skipping = skip; }
+
+    // Returns the next page in order, or false at the end of the tree.
+    bool Next(TSourcePage& page, int64_t number) {
+        while (!Frames.empty()) {
+            TFrame& frame = Frames.back();
+            int kidCount = frame.Kids.getArrayNItems();
+            if (frame.Next >= kidCount) {
+                if (frame.Node.isIndirect()) {
+                    Ancestors.erase(frame.Node.getObjGen());
+                }
+                Frames.pop_back();
+                continue;
+            }
+            // A node whose /Count equals its number of kids is read as flat: kid i is page i.
+            // The kid actually taken is checked to be a page.
+            if (Skipping > 0 && frame.Next == 0) {
+                QPDFObjectHandle nodeCount = frame.Node.getKey("/Count");
+                if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount &&
+                    Skipping < kidCount) {
+                    frame.Next = static_cast<int>(Skipping);
+                    Skipping = 0;
+                    QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next);
+                    if (!kid.isDictionary() || IsTreeNode(kid)) {
+                        throw TTreeLies{};
+                    }
+                }
+            }
+            QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next++);
+            if (!kid.isDictionary()) {
+                continue; // not a page: left out, as readers do
+            }
+            if (IsTreeNode(kid)) {
+                QPDFObjectHandle pagesBelow = kid.getKey("/Count");
+                if (!pagesBelow.isInteger() || pagesBelow.getIntValue() < 0) {
+                    throw TTreeLies{};
+                }
+                if (Skipping >= pagesBelow.getIntValue()) {
+                    Skipping -= pagesBelow.getIntValue();
+                    continue;
+                }
+                TInherited outer = frame.Inherited;
+                Enter(kid, outer);
+                continue;
+            }
+            if (Skipping > 0) {
+                --Skipping;
+                continue;
+            }
+            page = MakePage(kid, number, frame.Inherited);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Enter(QPDFObjectHandle node, const TInherited& outer) {
+        if (Frames.size() >= MaxTreeDepth) {
+            throw TQuorvixError(QUORVIX_E_LIMITS);
+        }
+        if (node.isIndirect() && !Ancestors.insert(node.getObjGen()).second) {
+            throw TTreeLies{};
+        }
+        Frames.push_back(TFrame{node, node.getKey("/Kids"), 0, Merge(outer, node)});
+    }
+
+    std::vector<TFrame> Frames;
+    std::set<QPDFObjGen> Ancestors;
+    int64_t Skipping = 0;
+};
+
+TPageRun DescendByCount(QPDFObjectHandle root, int64_t first, int64_t count) {
+    QPDFObjectHandle rootCount = root.getKey("/Count");
+    if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
+        throw TTreeLies{};
+    }
+    TPageRun run;
+    run.TotalPages = rootCount.getIntValue();
+    if (first > run.TotalPages) {
+        throw TTreeLies{}; // an error only when the whole tree agrees
+    }
+    int64_t wanted = std::min(count, run.TotalPages - first + 1);
+    TCountDescent descent(root);
+    descent.Skip(first - 1);
+    TSourcePage page;
+    while (static_cast<int64_t>(run.Pages.size()) < wanted) {
+        if (!descent.Next(page, first + static_cast<int64_t>(run.Pages.size()))) {
+            throw TTreeLies{};
+        }
+        run.Pages.push_back(page);
+    }
+    if (wanted < count && descent.Next(page, 0)) {
+        throw TTreeLies{}; // there are pages after the last one
+    }
+    return run;
+}
+
+// The slow walk: every node once, in order, counting the pages it really holds.
+TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
+    TPageRun run;
+    std::vector<TFrame> frames;
+    std::set<QPDFObjGen> seen;
+    if (root.isIndirect()) {
+        seen.insert(root.getObjGen());
+    }
+    frames.push_back(TFrame{root, root.getKey("/Kids"), 0, Merge(TInherited{}, root)});
+    int64_t number = 0;
+    while (!frames.empty()) {
+        TFrame& frame = frames.back();
+        if (frame.Next >= frame.Kids.getArrayNItems()) {
+            frames.pop_back();
+            continue;
+        }
+        QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next++);
+        if (!kid.isDictionary() || (kid.isIndirect() && !seen.insert(kid.getObjGen()).second)) {
+            continue;
+        }
+        if (IsTreeNode(kid)) {
+            if (frames.size() >= MaxTreeDepth) {
+                throw TQuorvixError(QUORVIX_E_LIMITS);
+            }
+            TInherited outer = frame.Inherited;
+            frames.push_back(TFrame{kid, kid.getKey("/Kids"), 0, Merge(outer, kid)});
+            continue;
+        }
+        ++number;
+        if (number >= first && number - first < count) {
+            run.Pages.push_back(MakePage(kid, number, frame.Inherited));
+        }
+    }
+    run.TotalPages = number;
+    return run;
+}
+
+} // namespace
+
+TPageRun FindPageRun(QPDF& pdf, int64_t first, int64_t count) {
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!IsTreeNode(root)) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
+    try {
+        return DescendByCount(root, first, count);
+    } catch (const TTreeLies&) {
+        return WalkWholeTree(root, first, count);
+    }
+}
+
+} // namespace quorvix

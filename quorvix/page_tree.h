@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <vector>
+
+namespace quorvix {
+
+// One page of the big file with the attributes it inherits from the page tree resolved: each is
+// the page's own value, else the nearest ancestor's, else null.
+struct TSourcePage {
+    QPDFObjectHandle Page = QPDFObjectHandle::newNull();
+    int64_t Number = 0; // counted from 1
+    QPDFObjectHandle Resources = QPDFObjectHandle::newNull();
+    QPDFObjectHandle MediaBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle CropBox = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Rotate = QPDFObjectHandle::newNull();
+};
+
+struct TPageRun {
+    int64_t TotalPages = 0;
+    std::vector<TSourcePage> Pages;
+};
+
+// Finds pages `first` to `first + count - 1` (counted from 1, stopping at the last page) of
+// `pdf`. Descends the page tree by its /Count values, reading only the nodes on the way to the
+// wanted pages; when the tree turns out to lie about its counts or to loop, it walks the whole
+// tree instead, skipping nodes seen before. Never recursive. Throws
+// TQuorvixError(QUORVIX_E_DAMAGED) when there is no page tree, QUORVIX_E_LIMITS when it is deeper
+// than the library handles. An empty Pages means `first` lies past the last page.
+TPageRun FindPageRun(QPDF& pdf, int64_t first, int64_t count);
+
+} // namespace quorvix

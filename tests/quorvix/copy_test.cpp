@@ -1,0 +1,263 @@
+// What the index file carries: only what its pages use, links only where they lead.
+#include "tests/quorvix/test_support.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace quorvix::test {
+namespace {
+
+std::set<std::string> Keys(QPDFObjectHandle dict) {
+    return dict.isDictionary() ? dict.getKeys() : std::set<std::string>{};
+}
+
+// Objects of the index file that carry the marker /TestMark with the given name.
+std::set<std::string> Marks(QPDF& pdf) {
+    std::set<std::string> marks;
+    for (auto& object : AllObjects(pdf)) {
+        QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+        if (dict.isDictionary() && dict.getKey("/TestMark").isName()) {
+            marks.insert(dict.getKey("/TestMark").getName());
+        }
+    }
+    return marks;
+}
+
+class SharedResources : public testing::Test {
+protected:
+    void SetUp() override {
+        auto font = [&](const char* mark) {
+            return Builder.Object(std::string("<< /Type /Font /Subtype /Type1 /BaseFont "
+                                              "/Helvetica /TestMark /") +
+                                  mark + " >>");
+        };
+        auto image = [&](const char* mark) {
+            return Builder.Stream("xyz", std::string("<< /Type /XObject /Subtype /Image /Width 1 "
+                                                     "/Height 1 /ColorSpace /DeviceRGB "
+                                                     "/BitsPerComponent 8 /TestMark /") +
+                                             mark + " >>");
+        };
+        // A form without resources of its own draws with its user's.
+        QPDFObjectHandle bareForm = Builder.Stream(
+            "/GsB gs /F2 8 Tf", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] "
+                                "/TestMark /BareForm >>");
+        // A form with its own, shared, resources uses only one of them.
+        QPDFObjectHandle formResources = Builder.Object("<< >>");
+        QPDFObjectHandle ownForm =
+            Builder.Stream("/Inner Do", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] "
+                                        "/TestMark /OwnForm >>");
+        ownForm.getDict().replaceKey("/Resources", formResources);
+        QPDFObjectHandle innerFonts = QPDFObjectHandle::newDictionary();
+        innerFonts.replaceKey("/F9", font("FontOfFormUnused"));
+        formResources.replaceKey("/Font", innerFonts);
+        QPDFObjectHandle innerXObjects = QPDFObjectHandle::newDictionary();
+        innerXObjects.replaceKey("/Inner", image("ImageOfForm"));
+        innerXObjects.replaceKey("/Other", image("ImageOfFormUnused"));
+        formResources.replaceKey("/XObject", innerXObjects);
+
+        QPDFObjectHandle resources = Builder.Object("<< /ProcSet [ /PDF /Text ] >>");
+        QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle spaces = QPDFObjectHandle::newDictionary();
+        for (const char* name : {"GsA", "GsB", "GsC"}) {
+            states.replaceKey(std::string("/") + name,
+                              Builder.Object(std::string("<< /TestMark /") + name + " >>"));
+        }
+        for (const char* name : {"CsA", "CsB"}) {
+            QPDFObjectHandle space = Builder.Object("[ /ICCBased null ]");
+            space.setArrayItem(
+                1, Builder.Stream("icc", std::string("<< /N 3 /TestMark /") + name + " >>"));
+            spaces.replaceKey(std::string("/") + name, space);
+        }
+        resources.replaceKey("/ExtGState", states);
+        resources.replaceKey("/ColorSpace", spaces);
+        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", font("F1"));
+        fonts.replaceKey("/F2", font("F2"));
+        fonts.replaceKey("/F3", font("F3"));
+        resources.replaceKey("/Font", Builder.Pdf().makeIndirectObject(fonts));
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im1", image("Im1"));
+        xobjects.replaceKey("/Im2", image("Im2"));
+        xobjects.replaceKey("/Bare", bareForm);
+        xobjects.replaceKey("/Own", ownForm);
+        resources.replaceKey("/XObject", xobjects);
+
+        QPDFObjectHandle node = Builder.AddNode();
+        node.replaceKey("/Resources", resources); // shared by inheritance
+        Builder.AddPage("BT /F1 12 Tf (a) Tj ET /Im1 Do /GsA gs /CsA cs", "", node);
+        Builder.AddPage("BT /F3 12 Tf (b) Tj ET /Im2 Do /Bare Do /Own Do", "", node);
+        Builder.AddPage("BT /F1 12 Tf (c) Tj ET /CsB cs", "", node);
+        Builder.Save(Dir / "big.pdf");
+    }
+
+    TTempDir Dir;
+    TPdfBuilder Builder;
+};
+
+TEST_F(SharedResources, OnlyWhatTheCopiedPagesUseIsCopied) {
+    ASSERT_EQ(RunIndex(Dir / "big.pdf", 1, 1), 1);
+    TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
+    QPDFObjectHandle resources = index.Pages[0].getKey("/Resources");
+    EXPECT_EQ(Keys(resources.getKey("/XObject")), std::set<std::string>{"/Im1"});
+    EXPECT_EQ(Keys(resources.getKey("/ExtGState")), std::set<std::string>{"/GsA"});
+    EXPECT_EQ(Keys(resources.getKey("/ColorSpace")), std::set<std::string>{"/CsA"});
+    EXPECT_TRUE(resources.getKey("/ProcSet").isArray());
+    EXPECT_EQ(Marks(*index.Pdf), (std::set<std::string>{"/F1", "/Im1", "/GsA", "/CsA"}));
+}
+
+TEST_F(SharedResources, FormsAreFollowedAndTheirOwnResourcesCutDown) {
+    ASSERT_EQ(RunIndex(Dir / "big.pdf", 2, 1, nullptr), 1);
+    TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
+    QPDFObjectHandle resources = index.Pages[0].getKey("/Resources");
+    EXPECT_EQ(Keys(resources.getKey("/Font")), (std::set<std::string>{"/F2", "/F3"}));
+    EXPECT_EQ(Keys(resources.getKey("/XObject")), (std::set<std::string>{"/Bare", "/Im2", "/Own"}));
+    EXPECT_EQ(Keys(resources.getKey("/ExtGState")), std::set<std::string>{"/GsB"});
+    EXPECT_FALSE(resources.hasKey("/ColorSpace"));
+    EXPECT_EQ(Marks(*index.Pdf), (std::set<std::string>{"/F2", "/F3", "/Im2", "/BareForm",
+                                                        "/OwnForm", "/ImageOfForm", "/GsB"}));
+}
+
+TEST_F(SharedResources, PagesThatShareResourcesShareTheCopies) {
+    ASSERT_EQ(RunIndex(Dir / "big.pdf", 1, 3), 3);
+    TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
+    QPDFObjectHandle first = index.Pages[0].getKey("/Resources").getKey("/Font").getKey("/F1");
+    QPDFObjectHandle third = index.Pages[2].getKey("/Resources").getKey("/Font").getKey("/F1");
+    EXPECT_EQ(first.getObjGen(), third.getObjGen()); // one font object, not two
+    std::set<std::string> marks = Marks(*index.Pdf);
+    EXPECT_EQ(marks.count("/GsC"), 0u);
+    EXPECT_EQ(marks.count("/FontOfFormUnused"), 0u);
+    EXPECT_EQ(marks.count("/ImageOfFormUnused"), 0u);
+}
+
+TEST(Copy, ContentThatCannotBeReadKeepsAllItsResources) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    QPDFObjectHandle page = builder.AddPage("", "/Resources << /Font << /F1 << /TestMark /F1 >> "
+                                                "/F2 << /TestMark /F2 >> >> >>");
+    page.replaceKey("/Contents", builder.Stream("garbage", "<< /Filter /FlateDecode >>"));
+    builder.Save(dir / "big.pdf");
+    ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    std::set<std::string> fonts = Keys(index.Pages[0].getKey("/Resources").getKey("/Font"));
+    EXPECT_EQ(fonts.count("/F1"), 1u);
+    EXPECT_EQ(fonts.count("/F2"), 1u);
+}
+
+TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    builder.AddPages(5);
+    QPDFObjectHandle pages[5];
+    int i = 0;
+    for (auto& kid : builder.Root().getKey("/Kids").aitems()) {
+        pages[i++] = kid;
+    }
+    // Page 3 reaches page 5 through an object, and its annotation points at its own page.
+    QPDFObjectHandle note = builder.Object("<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ] "
+                                           "/Contents (note) >>");
+    note.replaceKey("/P", pages[2]);
+    pages[2].replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
+    QPDFObjectHandle piece = builder.Object("<< /Link null >>");
+    piece.replaceKey("/Link", pages[4]);
+    pages[2].replaceKey("/PieceInfo", piece);
+    builder.Save(dir / "big.pdf");
+
+    ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 1, nullptr), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    std::set<int> testPages;
+    int pageObjects = 0;
+    for (auto& object : AllObjects(*index.Pdf)) {
+        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page")) {
+            ++pageObjects;
+            testPages.insert(TestPageOf(object));
+        }
+    }
+    EXPECT_EQ(pageObjects, 1);
+    EXPECT_EQ(testPages, std::set<int>{3});
+    QPDFObjectHandle copiedNote = index.Pages[0].getKey("/Annots").getArrayItem(0);
+    EXPECT_EQ(copiedNote.getKey("/P").getObjGen(), index.Pages[0].getObjGen());
+    EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
+}
+
+TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    builder.AddPages(6);
+    std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
+    auto link = [&](const std::string& mark, const std::string& how, int target) {
+        std::string text = "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /TestMark /" + mark +
+                           " " + how + " >>";
+        QPDFObjectHandle annot = builder.Object(text);
+        if (target > 0) {
+            QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /XYZ 10 20 0 ]");
+            dest.setArrayItem(0, pages[static_cast<size_t>(target - 1)]);
+            if (how.find("/A") != std::string::npos) {
+                annot.getKey("/A").replaceKey("/D", dest);
+            } else {
+                annot.replaceKey("/Dest", dest);
+            }
+        }
+        return annot;
+    };
+    // On page 3; the run is pages 3 to 4.
+    pages[2].replaceKey("/Annots",
+                        QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                            link("DestIn", "", 4),
+                            link("DestOut", "", 6),
+                            link("GoToIn", "/A << /S /GoTo >>", 3),
+                            link("GoToOut", "/A << /S /GoTo >>", 1),
+                            link("Named", "/Dest (chapter1)", 0),
+                            link("GoToNamed", "/A << /S /GoTo /D /chapter1 >>", 0),
+                            link("Uri", "/A << /S /URI /URI (https://example.org/) >>", 0),
+                            link("Remote", "/A << /S /GoToR /F (other.pdf) /D [ 0 /Fit ] >>", 0),
+                        }));
+    builder.Save(dir / "big.pdf");
+
+    ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 2), 2);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    std::map<std::string, QPDFObjectHandle> kept;
+    for (auto& annot : index.Pages[0].getKey("/Annots").aitems()) {
+        if (annot.getKey("/TestMark").isName()) {
+            kept[annot.getKey("/TestMark").getName()] = annot;
+        }
+    }
+    std::set<std::string> names;
+    for (auto& [name, annot] : kept) {
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"/DestIn", "/GoToIn", "/Uri", "/Remote"}));
+    ASSERT_EQ(kept.count("/DestIn"), 1u);
+    QPDFObjectHandle dest = kept["/DestIn"].getKey("/Dest");
+    EXPECT_EQ(dest.getArrayItem(0).getObjGen(), index.Pages[1].getObjGen());
+    EXPECT_EQ(dest.getArrayItem(1).getName(), "/XYZ");
+    EXPECT_EQ(dest.getArrayItem(3).getIntValue(), 20);
+    ASSERT_EQ(kept.count("/GoToIn"), 1u);
+    EXPECT_EQ(kept["/GoToIn"].getKey("/A").getKey("/D").getArrayItem(0).getObjGen(),
+              index.Pages[0].getObjGen());
+    EXPECT_EQ(kept["/Remote"].getKey("/A").getKey("/F").getStringValue(), "other.pdf");
+}
+
+TEST(Copy, PageAttributesInheritedFromTheTreeAreKept) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    QPDFObjectHandle node = builder.AddNode("/MediaBox [ 0 0 300 400 ] /CropBox [ 10 10 290 390 ] "
+                                            "/Rotate 90 /Resources << /Font << /F1 << /TestMark "
+                                            "/F1 >> >> >>");
+    QPDFObjectHandle inner = builder.AddNode("/Rotate 180", node);
+    builder.AddPage("BT /F1 1 Tf ET", "", inner, true);
+    builder.AddPage("BT /F1 1 Tf ET", "/Rotate 0 /MediaBox [ 0 0 100 100 ]", node);
+    builder.Save(dir / "big.pdf");
+    ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 2, nullptr), 2);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    QPDFObjectHandle first = index.Pages[0];
+    EXPECT_EQ(first.getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+    EXPECT_EQ(first.getKey("/CropBox").unparse(), "[ 10 10 290 390 ]");
+    EXPECT_EQ(first.getKey("/Rotate").getIntValue(), 180);
+    EXPECT_EQ(Keys(first.getKey("/Resources").getKey("/Font")), std::set<std::string>{"/F1"});
+    QPDFObjectHandle second = index.Pages[1];
+    EXPECT_EQ(second.getKey("/MediaBox").unparse(), "[ 0 0 100 100 ]");
+    EXPECT_EQ(second.getKey("/Rotate").getIntValue(), 0);
+}
+
+} // namespace
+} // namespace quorvix::test

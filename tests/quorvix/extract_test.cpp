@@ -1,0 +1,294 @@
+// The index file's pages, the result codes and how the index file is written.
+#include "tests/quorvix/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvix::test {
+namespace {
+
+std::vector<int> TestPages(const fs::path& index) {
+    std::vector<int> numbers;
+    for (auto& page : ReadPdf(index).Pages) {
+        numbers.push_back(TestPageOf(page));
+    }
+    return numbers;
+}
+
+TEST(Extract, CopiesTheRunOfPagesAndStopsAtTheLastPage) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 10);
+    struct TCase {
+        int32_t First;
+        int32_t Count;
+        std::vector<int> Pages;
+    } cases[] = {
+        {1, 4, {1, 2, 3, 4}},
+        {3, 1, {3}},
+        {10, 1, {10}},
+        {8, 5, {8, 9, 10}},
+        {10, 100, {10}},
+        {1, 2147483647, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {5, 6, {5, 6, 7, 8, 9, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.First << " + " << c.Count);
+        EXPECT_EQ(RunIndex(big, c.First, c.Count), static_cast<int32_t>(c.Pages.size()));
+        EXPECT_EQ(TestPages(dir / "big-idx.pdf"), c.Pages);
+    }
+}
+
+TEST(Extract, FindsPagesInADeepAndUnevenPageTree) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    QPDFObjectHandle a = builder.AddNode();
+    builder.AddPage("", "", a);
+    QPDFObjectHandle b = builder.AddNode("", a);
+    builder.AddPage("", "", b);
+    builder.AddPage("", "", b);
+    builder.AddPage();
+    QPDFObjectHandle c = builder.AddNode();
+    QPDFObjectHandle d = builder.AddNode("", c);
+    QPDFObjectHandle e = builder.AddNode("", d);
+    builder.AddPage("", "", e);
+    builder.AddNode("", c); // empty node
+    builder.AddPage("", "", c);
+    builder.Save(dir / "tree.pdf");
+    for (int32_t first = 1; first <= 6; ++first) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(RunIndex(dir / "tree.pdf", first, 2), first == 6 ? 1 : 2);
+        std::vector<int> expected{first};
+        if (first < 6) {
+            expected.push_back(first + 1);
+        }
+        EXPECT_EQ(TestPages(dir / "tree-idx.pdf"), expected);
+    }
+}
+
+TEST(Extract, WritesTheSameBytesTwiceWithAStaticId) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 5);
+    ASSERT_EQ(RunIndex(big, 2, 3), 3);
+    std::string first = ReadFileBytes(dir / "big-idx.pdf");
+    ASSERT_EQ(RunIndex(big, 2, 3), 3);
+    EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), first);
+}
+
+TEST(Extract, RejectsBadArgumentsBeforeTouchingAnyFile) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    std::string path = big.string();
+    struct TCase {
+        const char* File;
+        int32_t First, Count, Position, Colour;
+        int32_t Code;
+    } cases[] = {
+        {nullptr, 1, 1, 1, 1, QUORVIX_E_NO_FILE_NAME},
+        {"", 1, 1, 1, 1, QUORVIX_E_NO_FILE_NAME},
+        {path.c_str(), 0, 1, 1, 1, QUORVIX_E_SEPARATE_AT_PAGE},
+        {path.c_str(), -5, 1, 1, 1, QUORVIX_E_SEPARATE_AT_PAGE},
+        {path.c_str(), 4, 1, 1, 1, QUORVIX_E_SEPARATE_AT_PAGE}, // past the last page
+        {path.c_str(), 1, 0, 1, 1, QUORVIX_E_PAGE_COUNT},
+        {path.c_str(), 1, -1, 1, 1, QUORVIX_E_PAGE_COUNT},
+        {path.c_str(), 1, 1, 0, 1, QUORVIX_E_POSITION},
+        {path.c_str(), 1, 1, 7, 1, QUORVIX_E_POSITION},
+        {path.c_str(), 1, 1, 1, 0, QUORVIX_E_TEXT_COLOUR},
+        {path.c_str(), 1, 1, 1, 8, QUORVIX_E_TEXT_COLOUR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.File ? c.File : "null") << " " << c.First << " "
+                                        << c.Count << " " << c.Position << " " << c.Colour);
+        EXPECT_EQ(Quorvix(c.File, c.First, c.Count, "Index", c.Position, c.Colour), c.Code);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
+    }
+}
+
+TEST(Extract, TellsWhatIsWrongWithTheFile) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    std::string good = ReadFileBytes(big);
+    WriteFileBytes(dir / "garbage.pdf", std::string(5000, 'x') + "\n%%EOF\n");
+    WriteFileBytes(dir / "empty.pdf", "");
+    WriteFileBytes(dir / "header-only.pdf", "%PDF-1.7\n");
+    TPdfBuilder secret;
+    secret.AddPages(2);
+    secret.Save(dir / "secret.pdf", "user", "owner");
+    TPdfBuilder ownerOnly;
+    ownerOnly.AddPages(2);
+    ownerOnly.Save(dir / "owner-only.pdf", "", "owner");
+    fs::create_directory(dir / "empty-dir");
+    ::mkfifo((dir / "fifo.pdf").c_str(), 0644);
+
+    struct TCase {
+        std::string File;
+        int32_t Code;
+    } cases[] = {
+        {(dir / "missing.pdf").string(), QUORVIX_E_NOT_FOUND},
+        {(dir / "missing" / "big.pdf").string(), QUORVIX_E_NOT_FOUND},
+        {(dir / "big.pdf" / "x.pdf").string(), QUORVIX_E_NOT_FOUND},
+        {(dir / "garbage.pdf").string(), QUORVIX_E_DAMAGED},
+        {(dir / "empty.pdf").string(), QUORVIX_E_DAMAGED},
+        {(dir / "header-only.pdf").string(), QUORVIX_E_DAMAGED},
+        {(dir / "secret.pdf").string(), QUORVIX_E_PASSWORD},
+        {(dir / "owner-only.pdf").string(), 2},
+        {(dir / "empty-dir").string(), QUORVIX_E_NO_PDF},
+        {(dir / "fifo.pdf").string(), QUORVIX_E_UNREADABLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        EXPECT_EQ(RunIndex(c.File, 1, 4), c.Code);
+    }
+    EXPECT_EQ(ReadFileBytes(big), good); // the big file is only read
+}
+
+TEST(Extract, DamagedBytesAreRepairedOrReported) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 6);
+    std::string good = ReadFileBytes(big);
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"truncated-half", good.substr(0, good.size() / 2)},
+        {"truncated-tail", good.substr(0, good.size() - 30)},
+        {"no-xref", good.substr(0, good.find("xref"))},
+        {"zeroed-middle", good.substr(0, good.size() / 3) + std::string(200, '\0') +
+                              good.substr(good.size() / 3 + 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::path path = dir / (std::string(c.Name) + ".pdf");
+        WriteFileBytes(path, c.Bytes);
+        int32_t result = RunIndex(path, 1, 4);
+        if (result >= QUORVIX_ERROR_FIRST) {
+            EXPECT_TRUE(result == QUORVIX_E_DAMAGED || result == QUORVIX_E_SEPARATE_AT_PAGE)
+                << result;
+            EXPECT_FALSE(fs::exists(dir / (std::string(c.Name) + "-idx.pdf")));
+        } else {
+            EXPECT_GE(result, 1);
+            EXPECT_EQ(static_cast<int32_t>(
+                          ReadPdf(dir / (std::string(c.Name) + "-idx.pdf")).Pages.size()),
+                      result);
+        }
+    }
+}
+
+TEST(Extract, UnreadableFileIsReported) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    fs::permissions(big, fs::perms::none);
+    EXPECT_EQ(RunIndex(big, 1, 1), QUORVIX_E_UNREADABLE);
+}
+
+TEST(Extract, TooManyPagesForAResultAreAnError) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 9000);
+    EXPECT_EQ(RunIndex(big, 1, 9000), QUORVIX_E_TOO_MANY);
+    EXPECT_EQ(RunIndex(big, 1, 2147483647), QUORVIX_E_TOO_MANY);
+    EXPECT_EQ(RunIndex(big, 8999, 2147483647), 2);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+}
+
+// Writing.
+
+std::vector<std::string> NonPdfNames(const TTempDir& dir) {
+    std::vector<std::string> names;
+    for (auto& name : dir.Names()) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".pdf") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(Extract, AFailureLeavesTheOlderIndexFileAndNoTemporaryFile) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    WriteFileBytes(dir / "big-idx.pdf", "older index");
+    EXPECT_EQ(RunIndex(big, 4, 1), QUORVIX_E_SEPARATE_AT_PAGE);
+    EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), "older index");
+
+    EXPECT_EQ(NonPdfNames(dir), std::vector<std::string>{});
+}
+
+TEST(Extract, AnIndexFileThatCannotBeReplacedIsAWriteError) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    fs::create_directory(dir / "big-idx.pdf");
+    WriteFileBytes(dir / "big-idx.pdf" / "keep", "kept");
+    EXPECT_EQ(RunIndex(big, 1, 1), QUORVIX_E_WRITE);
+    EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf" / "keep"), "kept");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+}
+
+TEST(Extract, AnUnwritableDirectoryIsAWriteError) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes everywhere";
+    }
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(RunIndex(big, 1, 1), QUORVIX_E_WRITE);
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
+}
+
+TEST(Extract, TheIndexFileGetsThePermissionsTheUmaskLeaves) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    mode_t old = ::umask(022);
+    int32_t result = RunIndex(big, 1, 1);
+    ::umask(old);
+    ASSERT_EQ(result, 1);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// Directory mode.
+
+TEST(Extract, DirectoryModeIndexesEveryPdfInNameOrder) {
+    TTempDir dir;
+    PlainPdf(dir, "b.pdf", 3);
+    PlainPdf(dir, "A.PDF", 2);
+    PlainPdf(dir, "c.Pdf", 4);
+    PlainPdf(dir, "old-idx.pdf", 5);
+    WriteFileBytes(dir / "notes.txt", "not a pdf");
+    fs::create_directory(dir / "sub.pdf");
+    PlainPdf(dir, "sub.pdf/inner.pdf", 2);
+
+    EXPECT_EQ(RunIndex(dir.Path(), 2, 1), 3);
+    EXPECT_EQ(TestPages(dir / "A-idx.pdf"), std::vector<int>{2});
+    EXPECT_EQ(TestPages(dir / "b-idx.pdf"), std::vector<int>{2});
+    EXPECT_EQ(TestPages(dir / "c-idx.pdf"), std::vector<int>{2});
+    EXPECT_FALSE(fs::exists(dir / "old-idx-idx.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "sub.pdf" / "inner-idx.pdf"));
+}
+
+TEST(Extract, DirectoryModeStopsAtTheFirstFailure) {
+    TTempDir dir;
+    PlainPdf(dir, "a.pdf", 5);
+    PlainPdf(dir, "b.pdf", 2); // has no page 3
+    PlainPdf(dir, "c.pdf", 5);
+    EXPECT_EQ(RunIndex(dir.Path(), 3, 1), QUORVIX_E_SEPARATE_AT_PAGE);
+    EXPECT_TRUE(fs::exists(dir / "a-idx.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "b-idx.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "c-idx.pdf"));
+
+    WriteFileBytes(dir / "b.pdf", "garbage");
+    EXPECT_EQ(RunIndex(dir.Path(), 1, 1), QUORVIX_E_DAMAGED);
+}
+
+TEST(Extract, DirectoryWithOnlyIndexFilesHoldsNoPdf) {
+    TTempDir dir;
+    PlainPdf(dir, "a-idx.pdf", 1);
+    WriteFileBytes(dir / "readme", "");
+    EXPECT_EQ(RunIndex(dir.Path(), 1, 1), QUORVIX_E_NO_PDF);
+}
+
+} // namespace
+} // namespace quorvix::test

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <vector>
+
+namespace quorvix::test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory that is removed with everything in it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const fs::path& Path() const { return Dir; }
+    fs::path operator/(const std::string& name) const { return Dir / name; }
+
+    // Returns the names of the files in the directory, sorted.
+    std::vector<std::string> Names() const;
+
+private:
+    fs::path Dir;
+};
+
+// Builds a small PDF in memory. Pages carry /TestPage <n> (counted from 1 in the order they are
+// added) so that a test can tell which source page an index page came from.
+class TPdfBuilder {
+public:
+    TPdfBuilder();
+
+    QPDF& Pdf() { return *Document; }
+    QPDFObjectHandle Root() { return Document->getRoot().getKey("/Pages"); }
+
+    // Adds a page node below `parent` (the root when null) with the extra entries `entries`
+    // (PDF dictionary syntax without the brackets, e.g. "/Rotate 90").
+    QPDFObjectHandle AddNode(const std::string& entries = "",
+                             QPDFObjectHandle parent = QPDFObjectHandle::newNull());
+
+    // Adds a page with the content `content` below `parent` (the root when null). `entries` as
+    // above; without a /MediaBox in `entries` and `inheritBox` false, the page gets US Letter.
+    QPDFObjectHandle AddPage(const std::string& content = "", const std::string& entries = "",
+                             QPDFObjectHandle parent = QPDFObjectHandle::newNull(),
+                             bool inheritBox = false);
+
+    // Adds `count` pages with default content.
+    void AddPages(int count);
+
+    QPDFObjectHandle Object(const std::string& text); // parsed, made indirect
+    QPDFObjectHandle Stream(const std::string& data, const std::string& dict = "<< >>");
+
+    // Sets every node's /Count to the pages below it, then writes the file.
+    void Save(const fs::path& path, const std::string& userPassword = "",
+              const std::string& ownerPassword = "");
+    std::string SaveToString();
+
+private:
+    void FixCounts();
+
+    std::shared_ptr<QPDF> Document;
+    int Pages = 0;
+};
+
+// A PDF read back.
+struct TReadPdf {
+    std::shared_ptr<QPDF> Pdf;
+    std::vector<QPDFObjectHandle> Pages;
+};
+TReadPdf ReadPdf(const fs::path& path);
+
+// Returns a page's /TestPage number, or 0.
+int TestPageOf(QPDFObjectHandle page);
+
+// One operator of a content stream with its operands.
+struct TOperation {
+    std::string Operator;
+    std::vector<QPDFObjectHandle> Operands;
+};
+std::vector<TOperation> ParseContent(QPDFObjectHandle page);
+// Returns the operands of the last `op` of the page's content, or an empty vector.
+std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::string& op);
+
+// Every object of the file, by reading every object number in the cross-reference table.
+std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
+
+// The bounding box, in pixels of the page as displayed, of the pixels of page `page` (from 1)
+// of `path` that are closer to `rgb` than to white when rendered at 36 dpi; found is false when
+// none.
+struct TPixelBox {
+    bool Found = false;
+    int Left = 0, Top = 0, Right = 0, Bottom = 0; // inclusive
+    int Width = 0, Height = 0;                    // of the whole image
+};
+TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb);
+
+// Returns a PDF file whose objects 1, 2, ... are `objects` (the text between "n 0 obj" and
+// "endobj"), with a correct cross-reference table and object `root` as the catalog.
+std::string RawPdf(const std::vector<std::string>& objects, int root = 1);
+
+std::string ReadFileBytes(const fs::path& path);
+void WriteFileBytes(const fs::path& path, const std::string& bytes);
+
+} // namespace quorvix::test

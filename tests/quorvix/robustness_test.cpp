@@ -1,0 +1,253 @@
+// No input file crashes the library or makes it talk: every one ends in a result.
+#include "tests/quorvix/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvix::test {
+namespace {
+
+std::string Ref(size_t number) {
+    return std::to_string(number) + " 0 R";
+}
+
+// A catalog (1), a page tree (2) with `pages` pages (3 ...) whose own entries are `entries`.
+std::vector<std::string> SimpleObjects(int pages, const std::string& entries = "") {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += Ref(static_cast<size_t>(3 + i)) + " ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /TestPage " +
+                          std::to_string(i + 1) + " " + entries + " >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages) + " >>";
+    return objects;
+}
+
+int32_t RunOn(const TTempDir& dir, const std::string& bytes, int32_t first, int32_t count) {
+    WriteFileBytes(dir / "big.pdf", bytes);
+    return RunIndex(dir / "big.pdf", first, count);
+}
+
+TEST(Robustness, ReferenceChainsOfAnyDepthAreCopiedWithoutRecursion) {
+    TTempDir dir;
+    const size_t depth = 35000; // deeper than a recursive copy survives
+    std::vector<std::string> objects = SimpleObjects(2);
+    size_t chainStart = objects.size() + 1;
+    objects[2].insert(objects[2].size() - 2, "/PieceInfo " + Ref(chainStart));
+    for (size_t i = 0; i < depth; ++i) {
+        objects.push_back(i + 1 < depth ? "<< /Next [ " + Ref(chainStart + i + 1) + " ] >>"
+                                        : "<< /End true >>");
+    }
+    EXPECT_EQ(RunOn(dir, RawPdf(objects), 1, 1), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    QPDFObjectHandle link = index.Pages[0].getKey("/PieceInfo");
+    size_t length = 0;
+    while (link.hasKey("/Next")) {
+        link = link.getKey("/Next").getArrayItem(0);
+        ++length;
+    }
+    EXPECT_EQ(length, depth - 1);
+    EXPECT_TRUE(link.getKey("/End").getBoolValue());
+}
+
+TEST(Robustness, DeeplyNestedDirectObjectsEndInAResult) {
+    TTempDir dir;
+    std::vector<std::string> objects = SimpleObjects(1);
+    objects[2].insert(objects[2].size() - 2,
+                      "/PieceInfo " + std::string(50000, '[') + std::string(50000, ']'));
+    int32_t result = RunOn(dir, RawPdf(objects), 1, 1);
+    EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED || result == QUORVIX_E_SEPARATE_AT_PAGE)
+        << result;
+}
+
+TEST(Robustness, ReferenceLoopsAreCopiedOnce) {
+    TTempDir dir;
+    std::vector<std::string> objects = SimpleObjects(1, "/PieceInfo 4 0 R");
+    objects.push_back("<< /Other 5 0 R /Self 4 0 R >>");
+    objects.push_back("[ 4 0 R 5 0 R ]");
+    ASSERT_EQ(RunOn(dir, RawPdf(objects), 1, 1), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    QPDFObjectHandle piece = index.Pages[0].getKey("/PieceInfo");
+    EXPECT_EQ(piece.getKey("/Self").getObjGen(), piece.getObjGen());
+    EXPECT_EQ(piece.getKey("/Other").getArrayItem(0).getObjGen(), piece.getObjGen());
+}
+
+TEST(Robustness, PageTreesThatLieOrLoopAreWalkedAsTheyAre) {
+    TTempDir dir;
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Objects;
+        int32_t First, Count;
+        int32_t Result;
+        std::vector<int> Pages;
+    };
+    auto withTree = [](std::string tree, int pages) {
+        std::vector<std::string> objects = SimpleObjects(pages);
+        objects[1] = tree;
+        return objects;
+    };
+    std::vector<TCase> cases = {
+        {"CountTooHigh",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 100 >>", 3),
+         2,
+         10,
+         2,
+         {2, 3}},
+        {"CountTooHighPastEnd",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 100 >>", 3),
+         5,
+         1,
+         QUORVIX_E_SEPARATE_AT_PAGE,
+         {}},
+        {"CountTooLow",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 1 >>", 3),
+         3,
+         1,
+         1,
+         {3}},
+        {"CountTooLowClipped",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 2 >>", 3),
+         1,
+         5,
+         3,
+         {1, 2, 3}},
+        {"CountNegative",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count -4 >>", 2),
+         2,
+         1,
+         1,
+         {2}},
+        {"CountMissing", withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R ] >>", 2), 1, 2, 2, {1, 2}},
+        {"LoopToRoot",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 2 0 R 4 0 R ] /Count 3 >>", 2),
+         1,
+         9,
+         2,
+         {1, 2}},
+        {"KidsThatAreNotPages",
+         withTree("<< /Type /Pages /Kids [ 3 0 R null 7 (x) 99 0 R 4 0 R ] /Count 2 >>", 2),
+         2,
+         1,
+         1,
+         {2}},
+        {"SamePageTwice",
+         withTree("<< /Type /Pages /Kids [ 3 0 R 3 0 R 4 0 R ] /Count 3 >>", 2),
+         1,
+         3,
+         3,
+         {1, 1, 2}}, // as many pages as the tree says
+    };
+    {
+        // A node below the root that holds its ancestor and claims many pages.
+        std::vector<std::string> objects = SimpleObjects(2);
+        objects[1] = "<< /Type /Pages /Kids [ 3 0 R 5 0 R 4 0 R ] /Count 1000 >>";
+        objects.push_back("<< /Type /Pages /Kids [ 2 0 R 5 0 R ] /Count 997 /Parent 2 0 R >>");
+        cases.push_back({"NodeLoop", objects, 2, 1, 1, {2}});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(dir / "big-idx.pdf");
+        ASSERT_EQ(RunOn(dir, RawPdf(c.Objects), c.First, c.Count), c.Result);
+        if (c.Result < QUORVIX_ERROR_FIRST) {
+            std::vector<int> pages;
+            for (auto& page : ReadPdf(dir / "big-idx.pdf").Pages) {
+                pages.push_back(TestPageOf(page));
+            }
+            EXPECT_EQ(pages, c.Pages);
+        }
+    }
+}
+
+TEST(Robustness, APageTreeDeeperThanTheLimitIsReported) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    QPDFObjectHandle node = builder.Root();
+    for (int i = 0; i < 5000; ++i) {
+        node = builder.AddNode("", node);
+    }
+    builder.AddPage("", "", node);
+    builder.Save(dir / "big.pdf");
+    EXPECT_EQ(RunIndex(dir / "big.pdf", 1, 1), QUORVIX_E_LIMITS);
+}
+
+TEST(Robustness, FilesWithoutAPageTreeAreDamaged) {
+    TTempDir dir;
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Objects;
+    } cases[] = {
+        {"NoPages", {"<< /Type /Catalog >>"}},
+        {"PagesNotADictionary", {"<< /Type /Catalog /Pages 2 0 R >>", "[ 1 2 3 ]"}},
+        {"RootNotADictionary", {"42"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RunOn(dir, RawPdf(c.Objects), 1, 1), QUORVIX_E_DAMAGED);
+    }
+}
+
+TEST(Robustness, BrokenObjectsInsideTheCopiedPagesEndInAResult) {
+    TTempDir dir;
+    std::vector<std::string> variants = {
+        "/Contents 99 0 R",                          // missing object
+        "/Contents 4 0 R /Resources 4 0 R",          // wrong types
+        "/Annots [ 4 0 R 1 (x) ] /Resources (text)", // junk annotations
+        "/Annots 4 0 R /MediaBox [ 0 0 0 0 ] /CropBox [ (a) ]",
+        "/Rotate 45 /MediaBox [ 1e999 0 -5 nan ]",
+        "/Contents [ 4 0 R null 3 0 R ]", // the page as its own content
+    };
+    for (const auto& entries : variants) {
+        SCOPED_TRACE(entries);
+        std::vector<std::string> objects = SimpleObjects(1, entries);
+        objects.push_back("<< /Length 5 >>\nstream\nq Q Q\nendstream");
+        int32_t result = RunOn(dir, RawPdf(objects), 1, 1);
+        EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED ||
+                    result == QUORVIX_E_SEPARATE_AT_PAGE)
+            << result;
+    }
+}
+
+TEST(Robustness, GarbageAfterAPdfHeaderEndsInAResult) {
+    TTempDir dir;
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<char>((seed >> 16) & 0xFF);
+    };
+    std::string valid = RawPdf(SimpleObjects(3));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = valid;
+        for (int i = 0; i < 40; ++i) {
+            size_t at =
+                static_cast<size_t>(static_cast<unsigned char>(next())) * bytes.size() / 256;
+            bytes[at] = next();
+        }
+        int32_t result = RunOn(dir, bytes, 1, 2);
+        EXPECT_TRUE((result >= 1 && result <= 2) || result == QUORVIX_E_DAMAGED ||
+                    result == QUORVIX_E_SEPARATE_AT_PAGE)
+            << result;
+    }
+}
+
+TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
+    TTempDir dir;
+    std::vector<std::string> objects = SimpleObjects(2, "/Contents 99 0 R");
+    std::string broken = RawPdf(objects);
+    broken.replace(broken.find("xref"), 4, "xrof"); // needs a repair, with warnings
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    WriteFileBytes(dir / "broken.pdf", broken);
+    int32_t repaired = RunIndex(dir / "broken.pdf", 1, 2);
+    WriteFileBytes(dir / "garbage.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 7 0 R >>");
+    int32_t garbage = RunIndex(dir / "garbage.pdf", 1, 2);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(repaired, 2);
+    EXPECT_EQ(garbage, QUORVIX_E_DAMAGED);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+}
+
+} // namespace
+} // namespace quorvix::test

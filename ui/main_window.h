@@ -1,0 +1,82 @@
+#pragma once
+
+// The program's one window, Form1 of class TForm1.
+
+#include "core/start_action.h"
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace tarn {
+
+class TOpenDialog;
+
+// The main window. Its layout, captions, fonts, list items, tab order and the binding of events
+// to the handlers below are read from the layout resource main_window.ui when it is created;
+// the constructor then adapts fonts and controls to the screen's pixels per inch.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window from its layout; "Start!" calls `quorvix`, the library's function.
+    // Throws std::runtime_error when the layout cannot be read or lacks a control.
+    explicit TForm1(TQuorvixFunction quorvix, QWidget* parent = nullptr);
+
+    // Replaces the library function that "Start!" calls.
+    void SetLibraryFunction(TQuorvixFunction quorvix) { LibraryFunction = std::move(quorvix); }
+
+    // Shows the window at its layout position, or maximized or minimized when `state` (the
+    // system's request at start) says so.
+    void ShowAtStart(Qt::WindowStates state = Qt::WindowNoState);
+
+    // The 18 components; each one's object name is its field name.
+    TOpenDialog* OpenDialog1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* LPos = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* LCol = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QLabel* Label8 = nullptr;
+
+public Q_SLOTS:
+    // "Select a file ...": lets the user choose the big file; its full path goes into Edit1.
+    void Button1Click();
+    // "Start!": runs the start action on the six inputs and shows its result in Edit2.
+    void Button2Click();
+    // Keeps the separate-at-page field between "1" and "9999" (ordinal text order).
+    void Edit4Change();
+    // Keeps the page-count field between "1" and "999" (ordinal text order).
+    void Edit5Change();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void FindComponents();
+    void AdaptToScreen();
+    void FitOuterGeometry();
+
+    QScrollArea* ScrollBox = nullptr;
+    TQuorvixFunction LibraryFunction;
+    QRect OuterGeometry;
+    QSize FrameExtra;
+};
+
+} // namespace tarn
