@@ -66,14 +66,12 @@ const std::string UUmlautFirstCharacter = "\xC3\xBC";
 #endif
 
 TStartInputs RoadOfOneRequest() {
-    TStartInputs inputs;
-    inputs.SourcePath = " /home/anna/manual.pdf ";
-    inputs.SeparateAtPageText = "1";
-    inputs.PageCountText = "4";
-    inputs.LinkText = "Index";
-    inputs.PositionText = "3 top right";
-    inputs.ColourText = "5 blue";
-    return inputs;
+    return TStartInputs{.SourcePath = " /home/anna/manual.pdf ",
+                        .SeparateAtPageText = "1",
+                        .PageCountText = "4",
+                        .LinkText = "Index",
+                        .PositionText = "3 top right",
+                        .ColourText = "5 blue"};
 }
 
 std::string ConversionMessage(const std::function<void()>& action) {
@@ -131,30 +129,30 @@ TEST(RunStartAction, PassesEmptyTextsAsNullAndStillCalls) {
 TEST(RunStartAction, ConvertsEachFieldAsTheToolkitDoes) {
     const struct {
         const char* What;
-        void (*Change)(TStartInputs&);
+        std::string TStartInputs::*Input;
+        std::string Text;
         int32_t Expected;
         int32_t TCall::*Field;
     } cases[] = {
-        {"page count with a trailing blank", [](TStartInputs& i) { i.PageCountText = "12 "; }, 12,
+        {"page count with a trailing blank", &TStartInputs::PageCountText, "12 ", 12,
          &TCall::PageCount},
-        {"page count in hex", [](TStartInputs& i) { i.PageCountText = " $10"; }, 16,
-         &TCall::PageCount},
-        {"separate-at page with blanks", [](TStartInputs& i) { i.SeparateAtPageText = "\t7 "; }, 7,
+        {"page count in hex", &TStartInputs::PageCountText, " $10", 16, &TCall::PageCount},
+        {"separate-at page with blanks", &TStartInputs::SeparateAtPageText, "\t7 ", 7,
          &TCall::SeparateAtPage},
-        {"separate-at page past the guard's text range",
-         [](TStartInputs& i) { i.SeparateAtPageText = "10000"; }, 10000, &TCall::SeparateAtPage},
-        {"colour typed as 9 is not range-checked", [](TStartInputs& i) { i.ColourText = "9"; }, 9,
+        {"separate-at page past the guard's text range", &TStartInputs::SeparateAtPageText, "10000",
+         10000, &TCall::SeparateAtPage},
+        {"colour typed as 9 is not range-checked", &TStartInputs::ColourText, "9", 9,
          &TCall::TextColour},
-        {"colour 0", [](TStartInputs& i) { i.ColourText = "0 none"; }, 0, &TCall::TextColour},
-        {"position typed as 7", [](TStartInputs& i) { i.PositionText = "7"; }, 7, &TCall::Position},
-        {"position: only the first character counts",
-         [](TStartInputs& i) { i.PositionText = "42"; }, 4, &TCall::Position},
+        {"colour 0", &TStartInputs::ColourText, "0 none", 0, &TCall::TextColour},
+        {"position typed as 7", &TStartInputs::PositionText, "7", 7, &TCall::Position},
+        {"position: only the first character counts", &TStartInputs::PositionText, "42", 4,
+         &TCall::Position},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TRecordingLibrary library;
         TStartInputs inputs = RoadOfOneRequest();
-        c.Change(inputs);
+        inputs.*c.Input = c.Text;
         RunStartAction(inputs, library.Function());
         ASSERT_EQ(library.Calls.size(), 1u);
         EXPECT_EQ(library.Calls[0].*c.Field, c.Expected);
