@@ -94,7 +94,7 @@ struct TOutlineNode {
 
 // Sibling lists longer than this are searched, not read through: bookmarks follow the order of
 // the pages, so only the items around the run can lead into it.
-constexpr size_t OutlineSearchFrom = 32;
+constexpr size_t OutlineSearchFrom = 8;
 
 void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationResolver& resolver,
                  const TBigFile& big, int64_t firstIndex, int64_t lastIndex) {
