@@ -1,5 +1,6 @@
 #include "quorvix/destinations.h"
 
+#include <map>
 #include <set>
 
 namespace quorvix {
@@ -138,6 +139,45 @@ QPDFObjectHandle TDestinationResolver::Explicit(QPDFObjectHandle destination) {
     return QPDFObjectHandle::newNull();
 }
 
+int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
+    // Where each kid's pages begin within the node, read as far as the questions so far needed
+    // (a kid's /Count is read only when a later kid is asked about); a kid seen twice keeps its
+    // first place.
+    TKidOffsets& known = Offsets[node.getObjGen()];
+    if (auto at = known.Offsets.find(kid); at != known.Offsets.end()) {
+        return at->second;
+    }
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    int n = kids.getArrayNItems();
+    if (known.Next == 0) {
+        QPDFObjectHandle count = node.getKey("/Count");
+        known.Flat = count.isInteger() && count.getIntValue() == n;
+    }
+    while (known.Next < n && !known.Broken) {
+        QPDFObjectHandle item = kids.getArrayItem(known.Next++);
+        int64_t offset = known.Offset;
+        if (known.Flat) {
+            ++known.Offset;
+        } else if (IsTreeNode(item)) {
+            QPDFObjectHandle below = item.getKey("/Count");
+            if (!below.isInteger() || below.getIntValue() < 0) {
+                known.Broken = true; // the counts cannot be trusted: no later kid can be placed
+                break;
+            }
+            known.Offset += below.getIntValue();
+        } else if (item.isDictionary()) {
+            ++known.Offset;
+        }
+        if (item.isIndirect()) {
+            known.Offsets.emplace(item.getObjGen(), offset);
+            if (item.getObjGen() == kid) {
+                return offset;
+            }
+        }
+    }
+    return -1;
+}
+
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
     if (!page.isDictionary() || IsTreeNode(page)) {
         return -1;
@@ -151,32 +191,14 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
             !seen.insert(parent.getObjGen()).second) {
             return -1;
         }
-        QPDFObjectHandle kids = parent.getKey("/Kids");
-        int n = kids.getArrayNItems();
-        QPDFObjectHandle count = parent.getKey("/Count");
-        bool flat = count.isInteger() && count.getIntValue() == n;
-        bool found = false;
-        for (int i = 0; i < n; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (SameObject(kid, child)) {
-                found = true;
-                break;
-            }
-            if (flat) {
-                ++index;
-            } else if (IsTreeNode(kid)) {
-                QPDFObjectHandle below = kid.getKey("/Count");
-                if (!below.isInteger() || below.getIntValue() < 0) {
-                    return -1;
-                }
-                index += below.getIntValue();
-            } else if (kid.isDictionary()) {
-                ++index;
-            }
-        }
-        if (!found) {
+        if (!child.isIndirect()) {
             return -1;
         }
+        int64_t offset = KidOffset(parent, child.getObjGen());
+        if (offset < 0) {
+            return -1;
+        }
+        index += offset;
         if (SameObject(parent, Source.getRoot().getKey("/Pages"))) {
             return index;
         }
