@@ -69,7 +69,8 @@ extern "C" {
  * character it lacks) with a link that opens the big file at the page after the run; an empty or
  * null LinkText draws nothing. Links, bookmarks, form fields and page labels of the copied pages
  * keep working; links and bookmarks to other pages of the big file lead into it (a remote go-to
- * by relative file name), and those that lead nowhere are left out.
+ * by relative file name), and those that lead nowhere are left out. The index file of an
+ * encrypted big file keeps its encryption, passwords and permissions.
  *
  * When FileName names a directory, every file directly in it whose name ends in ".pdf" (any
  * case) but not in "-idx.pdf" gets its index file, in name order, and the result is their

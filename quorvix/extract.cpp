@@ -64,6 +64,12 @@ void WriteIndex(QPDF& source, QPDF& index, const fs::path& indexPath,
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setMinimumPDFVersion(source.getPDFVersion(), source.getExtensionLevel());
+        if (source.isEncrypted()) {
+            // A big file that opens without a password may still carry its owner's
+            // restrictions; the index file keeps the same encryption, passwords and
+            // permissions instead of dropping them.
+            writer.copyEncryptionParameters(source);
+        }
         writer.write();
     } catch (const TQuorvixError&) {
         throw;

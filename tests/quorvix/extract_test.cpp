@@ -2,6 +2,7 @@
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,35 @@ TEST(Extract, TellsWhatIsWrongWithTheFile) {
         EXPECT_EQ(RunIndex(c.File, 1, 4), c.Code);
     }
     EXPECT_EQ(ReadFileBytes(big), good); // the big file is only read
+}
+
+TEST(Extract, TheIndexKeepsTheOwnersRestrictions) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    builder.AddPages(3);
+    fs::path big = dir / "restricted.pdf";
+    {
+        QPDFWriter writer(builder.Pdf(), big.c_str());
+        writer.setStaticID(true);
+        // Opens without a password; no extracting, no modifying, low-resolution printing.
+        writer.setR6EncryptionParameters("", "owner", false, false, false, false, false, false,
+                                         qpdf_r3p_low, true);
+        writer.write();
+    }
+    ASSERT_EQ(RunIndex(big, 2, 2), 2);
+
+    QPDF index;
+    index.processFile((dir / "restricted-idx.pdf").c_str());
+    EXPECT_TRUE(index.isEncrypted());
+    EXPECT_FALSE(index.allowExtractAll());
+    EXPECT_FALSE(index.allowModifyAll());
+    EXPECT_FALSE(index.allowPrintHighRes());
+    EXPECT_TRUE(index.allowPrintLowRes());
+    EXPECT_EQ(index.getAllPages().size(), 2u);
+
+    QPDF asOwner;
+    asOwner.processFile((dir / "restricted-idx.pdf").c_str(), "owner");
+    EXPECT_TRUE(asOwner.ownerPasswordMatched());
 }
 
 TEST(Extract, DamagedBytesAreRepairedOrReported) {
