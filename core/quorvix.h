@@ -63,8 +63,18 @@ extern "C" {
  * 2 top centered, 3 top right, 4 bottom left, 5 bottom centered, 6 bottom right) in TextColour
  * (1 black, 2 white, 3 red, 4 green, 5 blue, 6 grey, 7 yellow) on its pages.
  *
+ * The index file is "<stem>-idx.pdf" in the big file's directory, <stem> being the file name
+ * without its last extension; it holds the pages up to the big file's last page, and the result
+ * is their number. The link text is drawn in Helvetica (UTF-8 converted to WinAnsi, '?' for a
+ * character it lacks) with a link that opens the big file at the page after the run; an empty or
+ * null LinkText draws nothing. When FileName names a directory, every file directly in it whose
+ * name ends in ".pdf" (any case) but not in "-idx.pdf" gets its index file, in name order, and
+ * the result is their number; the first failure ends the run with its code.
+ *
  * FileName and LinkText are NUL-terminated 8-bit texts owned by the caller, or null when empty;
- * they are read during the call only. Returns the result value, or an error code. */
+ * they are read during the call only. Returns the result value, or one of the error codes above.
+ * Never writes to stdout or stderr, keeps no state between calls, only reads the big file and
+ * replaces an index file only with a complete one. */
 QUORVIX_API int32_t QUORVIX_CALL Quorvix(const char* FileName, int32_t SeparateAtPage,
                                          int32_t PageCount, const char* LinkText, int32_t Position,
                                          int32_t TextColour);

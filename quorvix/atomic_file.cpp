@@ -36,8 +36,10 @@ void SyncDirectory(const std::filesystem::path& directory) noexcept {
 TAtomicFile::TAtomicFile(std::filesystem::path finalPath) : FinalPath(std::move(finalPath)) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path name =
-            "." + FinalPath.filename().string() + "." + RandomSuffix(random);
+        std::string name(1, '.');
+        name += FinalPath.filename().string();
+        name += '.';
+        name += RandomSuffix(random);
         std::filesystem::path candidate = FinalPath.parent_path() / name;
         int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

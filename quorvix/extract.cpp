@@ -3,6 +3,7 @@
 #include "core/quorvix.h"
 #include "quorvix/atomic_file.h"
 #include "quorvix/error.h"
+#include "quorvix/file_source.h"
 #include "quorvix/index_builder.h"
 #include "quorvix/index_name.h"
 #include "quorvix/page_tree.h"
@@ -34,7 +35,7 @@ void MakeQuiet(QPDF& pdf) {
 
 void OpenForReading(QPDF& pdf, const fs::path& bigFile) {
     try {
-        pdf.processFile(bigFile.c_str());
+        pdf.processInputSource(std::make_shared<TFileSource>(bigFile));
     } catch (const QPDFExc& e) {
         switch (e.getErrorCode()) {
         case qpdf_e_password:

@@ -1,0 +1,140 @@
+#include "quorvix/file_source.h"
+
+#include "core/quorvix.h"
+#include "quorvix/error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvix {
+namespace {
+
+constexpr size_t WindowSize = 64 * 1024;
+
+} // namespace
+
+TFileSource::TFileSource(const std::filesystem::path& path) : Name(path.string()) {
+    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+    struct stat info {};
+    if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(Fd);
+        throw TQuorvixError(QUORVIX_E_UNREADABLE);
+    }
+    Size = static_cast<qpdf_offset_t>(info.st_size);
+    Window.resize(WindowSize);
+}
+
+TFileSource::~TFileSource() {
+    ::close(Fd);
+}
+
+bool TFileSource::Load(qpdf_offset_t offset) {
+    if (offset < 0 || offset >= Size) {
+        return false;
+    }
+    if (offset >= WindowStart && offset < WindowStart + WindowLength) {
+        return true;
+    }
+    // Start a little before the wanted byte: qpdf often steps back a few bytes.
+    qpdf_offset_t start = std::max<qpdf_offset_t>(0, offset - 1024);
+    size_t want = static_cast<size_t>(
+        std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(Window.size()), Size - start));
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(Fd, Window.data() + got, want - got,
+                            static_cast<off_t>(start + static_cast<qpdf_offset_t>(got)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw std::runtime_error(Name + ": read error");
+        }
+        if (n == 0) {
+            break; // the file got shorter meanwhile
+        }
+        got += static_cast<size_t>(n);
+    }
+    WindowStart = start;
+    WindowLength = static_cast<qpdf_offset_t>(got);
+    return offset < WindowStart + WindowLength;
+}
+
+qpdf_offset_t TFileSource::findAndSkipNextEOL() {
+    // As qpdf's own sources do: find the next CR or LF, return its offset and skip all EOL
+    // characters after it.
+    qpdf_offset_t eol = -1;
+    while (Load(Position)) {
+        const char* begin = Window.data() + (Position - WindowStart);
+        const char* end = Window.data() + WindowLength;
+        const char* p = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+        Position += p - begin;
+        if (p != end) {
+            eol = Position;
+            break;
+        }
+    }
+    if (eol < 0) {
+        Position = std::max<qpdf_offset_t>(Position, Size);
+        return Position;
+    }
+    ++Position;
+    while (Load(Position)) {
+        char c = Window[static_cast<size_t>(Position - WindowStart)];
+        if (c != '\r' && c != '\n') {
+            break;
+        }
+        ++Position;
+    }
+    return eol;
+}
+
+void TFileSource::seek(qpdf_offset_t offset, int whence) {
+    qpdf_offset_t target = 0;
+    switch (whence) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_END:
+        target = Size + offset;
+        break;
+    case SEEK_CUR:
+        target = Position + offset;
+        break;
+    default:
+        throw std::logic_error("invalid whence");
+    }
+    if (target < 0) {
+        throw std::runtime_error(Name + ": seek before the beginning of the file");
+    }
+    Position = target;
+}
+
+size_t TFileSource::read(char* data, size_t length) {
+    last_offset = Position;
+    size_t done = 0;
+    while (done < length && Load(Position)) {
+        size_t at = static_cast<size_t>(Position - WindowStart);
+        size_t n = std::min(length - done, static_cast<size_t>(WindowLength) - at);
+        std::memcpy(data + done, Window.data() + at, n);
+        done += n;
+        Position += static_cast<qpdf_offset_t>(n);
+    }
+    return done;
+}
+
+void TFileSource::unreadCh(char) {
+    if (Position > 0) {
+        --Position;
+    }
+}
+
+} // namespace quorvix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <qpdf/InputSource.hh>
+#include <string>
+#include <vector>
+
+namespace quorvix {
+
+// The big file as qpdf reads it: opened read-only, read with pread through a window of a few
+// hundred kilobytes, so that qpdf's many small seeks and reads (a cross-reference table is read
+// line by line) cost no system call while they stay inside the window.
+class TFileSource : public InputSource {
+public:
+    // Opens `path` for reading. Throws TQuorvixError(QUORVIX_E_UNREADABLE).
+    explicit TFileSource(const std::filesystem::path& path);
+    ~TFileSource() override;
+
+    TFileSource(const TFileSource&) = delete;
+    TFileSource& operator=(const TFileSource&) = delete;
+
+    qpdf_offset_t findAndSkipNextEOL() override;
+    std::string const& getName() const override { return Name; }
+    qpdf_offset_t tell() override { return Position; }
+    void seek(qpdf_offset_t offset, int whence) override;
+    void rewind() override { Position = 0; }
+    size_t read(char* data, size_t length) override;
+    void unreadCh(char ch) override;
+
+private:
+    // Makes the window hold the byte at `offset`; returns false at or past the end.
+    bool Load(qpdf_offset_t offset);
+
+    int Fd = -1;
+    std::string Name;
+    qpdf_offset_t Size = 0;
+    qpdf_offset_t Position = 0;
+    std::vector<char> Window;
+    qpdf_offset_t WindowStart = 0;
+    qpdf_offset_t WindowLength = 0;
+};
+
+} // namespace quorvix
