@@ -67,9 +67,13 @@ extern "C" {
  * without its last extension; it holds the pages up to the big file's last page, and the result
  * is their number. The link text is drawn in Helvetica (UTF-8 converted to WinAnsi, '?' for a
  * character it lacks) with a link that opens the big file at the page after the run; an empty or
- * null LinkText draws nothing. When FileName names a directory, every file directly in it whose
- * name ends in ".pdf" (any case) but not in "-idx.pdf" gets its index file, in name order, and
- * the result is their number; the first failure ends the run with its code.
+ * null LinkText draws nothing. Links, bookmarks, form fields and page labels of the copied pages
+ * keep working; links and bookmarks to other pages of the big file lead into it (a remote go-to
+ * by relative file name), and those that lead nowhere are left out.
+ *
+ * When FileName names a directory, every file directly in it whose name ends in ".pdf" (any
+ * case) but not in "-idx.pdf" gets its index file, in name order, and the result is their
+ * number; the first failure ends the run with its code.
  *
  * FileName and LinkText are NUL-terminated 8-bit texts owned by the caller, or null when empty;
  * they are read during the call only. Returns the result value, or one of the error codes above.

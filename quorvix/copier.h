@@ -33,6 +33,9 @@ public:
     // for `key`; `replacement` is a source-side value (a direct object, typically).
     void OverrideKey(QPDFObjGen owner, const std::string& key, QPDFObjectHandle replacement);
 
+    // Tells whether the source object `object` has been copied already.
+    bool IsCopied(QPDFObjGen object) const { return Copies.count(object) != 0; }
+
     // Returns the target-side copy of the source value `value`, with everything it reaches.
     QPDFObjectHandle Copy(QPDFObjectHandle value);
 

@@ -1,9 +1,12 @@
 #include "quorvix/index_builder.h"
 
 #include "quorvix/copier.h"
+#include "quorvix/destinations.h"
+#include "quorvix/navigation.h"
 #include "quorvix/resources.h"
 #include "quorvix/stamp.h"
 
+#include <map>
 #include <qpdf/QUtil.hh>
 #include <set>
 #include <vector>
@@ -15,25 +18,41 @@ namespace {
 const std::set<std::string> OwnPageKeys = {"/Parent",   "/Annots",  "/B",      "/Resources",
                                            "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
 
-// Tells whether a link or action of the annotation `annot` leads to a page that is not copied,
-// or to a place that cannot be found in the index file; such an annotation is left out.
-bool LeadsNowhere(QPDFObjectHandle annot, const TObjectCopier& copier) {
-    QPDFObjectHandle destination = annot.getKey("/Dest");
-    QPDFObjectHandle action = annot.getKey("/A");
-    if (destination.isNull() && action.isDictionary() &&
-        action.getKey("/S").isNameAndEquals("/GoTo")) {
-        destination = action.getKey("/D");
-        if (destination.isNull()) {
-            return true;
+// Makes the annotation `annot` lead where `target` says once copied: a destination on a copied
+// page becomes an explicit one, a destination elsewhere in the big file a remote go-to.
+QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const TBigFile& big,
+                          TObjectCopier& copier) {
+    std::map<std::string, QPDFObjectHandle> changes;
+    bool hasDest = !annot.getKey("/Dest").isNull();
+    if (target.Kind == TTarget::Local) {
+        if (hasDest) {
+            changes["/Dest"] = target.Destination;
+        } else {
+            QPDFObjectHandle action = annot.getKey("/A").shallowCopy();
+            action.replaceKey("/D", target.Destination);
+            changes["/A"] = action;
+        }
+    } else {
+        if (hasDest) {
+            changes["/Dest"] = QPDFObjectHandle::newNull();
+        }
+        changes["/A"] = RemoteGoTo(big, target.PageIndex, target.Destination);
+    }
+    if (annot.isIndirect()) {
+        for (auto& [key, value] : changes) {
+            copier.OverrideKey(annot.getObjGen(), key, value);
+        }
+        return annot;
+    }
+    QPDFObjectHandle copy = annot.shallowCopy();
+    for (auto& [key, value] : changes) {
+        if (value.isNull()) {
+            copy.removeKey(key);
+        } else {
+            copy.replaceKey(key, value);
         }
     }
-    if (destination.isNull()) {
-        return false;
-    }
-    if (destination.isArray() && destination.getArrayNItems() > 0) {
-        return copier.TargetPage(destination.getArrayItem(0)).isNull();
-    }
-    return true; // a named destination, or a malformed one
+    return copy;
 }
 
 void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
@@ -72,24 +91,13 @@ std::string UnusedFontName(QPDFObjectHandle fonts, const TContentUse& use) {
     return name;
 }
 
-QPDFObjectHandle Array(std::initializer_list<QPDFObjectHandle> items) {
-    return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>(items));
-}
-
-QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const std::string& bigFileName,
+QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
                             int64_t bigPageIndex) {
-    QPDFObjectHandle fileSpec = QPDFObjectHandle::parse("<< /Type /Filespec >>");
-    fileSpec.replaceKey("/F", QPDFObjectHandle::newString(bigFileName));
-    fileSpec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(bigFileName));
-    QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoToR >>");
-    action.replaceKey("/F", fileSpec);
-    action.replaceKey("/D", Array({QPDFObjectHandle::newInteger(bigPageIndex),
-                                   QPDFObjectHandle::newName("/Fit")}));
     QPDFObjectHandle link =
         QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Border [ 0 0 0 ] >>");
     link.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
                                  rect.Llx, rect.Lly, rect.Urx, rect.Ury)));
-    link.replaceKey("/A", action);
+    link.replaceKey("/A", RemoteGoTo(big, bigPageIndex, QPDFObjectHandle::newNull()));
     return index.makeIndirectObject(link);
 }
 
@@ -111,6 +119,10 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
         plans.push_back(plan);
     }
 
+    TBigFile big{stamp.BigFileName, run.TotalPages};
+    TDestinationResolver resolver(source);
+    std::vector<QPDFObjectHandle> widgets;
+
     // Learn everything about the sources first: the pruner's overrides must be in place before
     // the copier reaches the forms they belong to.
     for (TPagePlan& plan : plans) {
@@ -121,13 +133,24 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
         QPDFObjectHandle annots = sourcePage.getKey("/Annots");
         if (annots.isArray()) {
             for (auto& annot : annots.aitems()) {
-                if (annot.isDictionary() && !LeadsNowhere(annot, copier)) {
-                    plan.Annotations.push_back(annot);
-                    AddAppearances(annot, pruner);
+                if (!annot.isDictionary()) {
+                    continue;
+                }
+                TTarget target = ResolveTarget(annot, resolver, copier, big, true);
+                if (target.Kind == TTarget::Nowhere) {
+                    continue; // nothing is left pointing at nothing
+                }
+                QPDFObjectHandle kept =
+                    target.Kind == TTarget::None ? annot : Retarget(annot, target, big, copier);
+                plan.Annotations.push_back(kept);
+                AddAppearances(annot, pruner);
+                if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                    widgets.push_back(annot);
                 }
             }
         }
     }
+    std::vector<QPDFObjectHandle> fields = PrepareForm(source, copier, widgets);
 
     std::string text = ToWinAnsi(stamp.LinkText);
     bool stamped = !stamp.LinkText.empty();
@@ -204,8 +227,7 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
             closing += StampContent(fontName, text, stamp.TextColour, placement);
             contents.appendItem(index.newStream(closing));
             target.replaceKey("/Contents", contents);
-            annots.appendItem(
-                RemoteLink(index, placement.LinkRect, stamp.BigFileName, bigPageIndex));
+            annots.appendItem(RemoteLink(index, placement.LinkRect, big, bigPageIndex));
         }
         if (annots.getArrayNItems() > 0) {
             target.replaceKey("/Annots", annots);
@@ -214,6 +236,11 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
     }
     pagesRoot.replaceKey("/Kids", kids);
     pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
+
+    CopyForm(source, index, copier, fields);
+    CopyOutline(source, index, copier, resolver, big);
+    CopyPageLabels(source, index, copier, run);
+    CopyInfo(source, index, copier);
 }
 
 } // namespace quorvix

@@ -179,7 +179,7 @@ TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
     EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
 }
 
-TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
+TEST(Copy, LinksLeadToCopiedPagesOrIntoTheBigFileOrAreDropped) {
     TTempDir dir;
     TPdfBuilder builder;
     builder.AddPages(6);
@@ -225,7 +225,9 @@ TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
     for (auto& [name, annot] : kept) {
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"/DestIn", "/GoToIn", "/Uri", "/Remote"}));
+    // Named destinations that name nothing (this file has no names) are dropped.
+    EXPECT_EQ(names, (std::set<std::string>{"/DestIn", "/DestOut", "/GoToIn", "/GoToOut", "/Uri",
+                                            "/Remote"}));
     ASSERT_EQ(kept.count("/DestIn"), 1u);
     QPDFObjectHandle dest = kept["/DestIn"].getKey("/Dest");
     EXPECT_EQ(dest.getArrayItem(0).getObjGen(), index.Pages[1].getObjGen());
@@ -235,6 +237,18 @@ TEST(Copy, LinksToCopiedPagesAreRetargetedAndOthersDropped) {
     EXPECT_EQ(kept["/GoToIn"].getKey("/A").getKey("/D").getArrayItem(0).getObjGen(),
               index.Pages[0].getObjGen());
     EXPECT_EQ(kept["/Remote"].getKey("/A").getKey("/F").getStringValue(), "other.pdf");
+    EXPECT_EQ(kept["/Uri"].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
+
+    // Pages outside the run: a remote go-to into the big file, the view kept.
+    for (auto [name, page] : {std::pair{"/DestOut", 5}, {"/GoToOut", 0}}) {
+        SCOPED_TRACE(name);
+        QPDFObjectHandle annot = kept[name];
+        EXPECT_FALSE(annot.hasKey("/Dest"));
+        QPDFObjectHandle action = annot.getKey("/A");
+        EXPECT_EQ(action.getKey("/S").getName(), "/GoToR");
+        EXPECT_EQ(action.getKey("/F").getKey("/F").getStringValue(), "big.pdf");
+        EXPECT_EQ(action.getKey("/D").unparse(), "[ " + std::to_string(page) + " /XYZ 10 20 0 ]");
+    }
 }
 
 TEST(Copy, PageAttributesInheritedFromTheTreeAreKept) {

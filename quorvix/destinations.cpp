@@ -1,0 +1,158 @@
+#include "quorvix/destinations.h"
+
+#include <set>
+
+namespace quorvix {
+namespace {
+
+constexpr int MaxClimb = 4096;
+
+bool IsTreeNode(QPDFObjectHandle node) {
+    return node.isDictionary() && !node.getKey("/Type").isNameAndEquals("/Page") &&
+           node.getKey("/Kids").isArray();
+}
+
+bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b) {
+    return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
+}
+
+// Looks `key` up in the name tree rooted at `root`, descending by /Limits; null when absent.
+QPDFObjectHandle FindInNameTree(QPDFObjectHandle root, const std::string& key) {
+    std::set<QPDFObjGen> seen;
+    QPDFObjectHandle node = root;
+    for (int depth = 0; depth < MaxClimb && node.isDictionary(); ++depth) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+            break;
+        }
+        QPDFObjectHandle names = node.getKey("/Names");
+        if (names.isArray()) {
+            int n = names.getArrayNItems();
+            for (int i = 0; i + 1 < n; i += 2) {
+                QPDFObjectHandle name = names.getArrayItem(i);
+                if (name.isString() && name.getStringValue() == key) {
+                    return names.getArrayItem(i + 1);
+                }
+            }
+            return QPDFObjectHandle::newNull();
+        }
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray()) {
+            break;
+        }
+        QPDFObjectHandle next = QPDFObjectHandle::newNull();
+        for (auto& kid : kids.aitems()) {
+            QPDFObjectHandle limits = kid.getKey("/Limits");
+            if (limits.isArray() && limits.getArrayNItems() == 2 &&
+                limits.getArrayItem(0).isString() && limits.getArrayItem(1).isString()) {
+                if (key >= limits.getArrayItem(0).getStringValue() &&
+                    key <= limits.getArrayItem(1).getStringValue()) {
+                    next = kid;
+                    break;
+                }
+            }
+        }
+        node = next;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+} // namespace
+
+QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
+    if (!item.isDictionary()) {
+        return QPDFObjectHandle::newNull();
+    }
+    QPDFObjectHandle destination = item.getKey("/Dest");
+    if (!destination.isNull()) {
+        return destination;
+    }
+    QPDFObjectHandle action = item.getKey("/A");
+    if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo")) {
+        destination = action.getKey("/D");
+        // A go-to action without a destination goes nowhere: report it as an unknown name.
+        return destination.isNull() ? QPDFObjectHandle::newString("") : destination;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
+    QPDFObjectHandle root = Source.getRoot();
+    QPDFObjectHandle found = FindInNameTree(root.getKey("/Names").getKey("/Dests"), name);
+    if (found.isNull()) {
+        QPDFObjectHandle dests = root.getKey("/Dests");
+        if (dests.isDictionary()) {
+            found = dests.getKey("/" + name);
+        }
+    }
+    return found;
+}
+
+QPDFObjectHandle TDestinationResolver::Explicit(QPDFObjectHandle destination) {
+    for (int hops = 0; hops < 4; ++hops) {
+        if (destination.isArray()) {
+            if (destination.getArrayNItems() == 0) {
+                break;
+            }
+            return destination;
+        }
+        if (destination.isDictionary()) {
+            destination = destination.getKey("/D");
+        } else if (destination.isName()) {
+            destination = LookUp(destination.getName().substr(1));
+        } else if (destination.isString()) {
+            destination = LookUp(destination.getStringValue());
+        } else {
+            break;
+        }
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
+    if (!page.isDictionary() || IsTreeNode(page)) {
+        return -1;
+    }
+    std::set<QPDFObjGen> seen;
+    int64_t index = 0;
+    QPDFObjectHandle child = page;
+    for (int climb = 0; climb < MaxClimb; ++climb) {
+        QPDFObjectHandle parent = child.getKey("/Parent");
+        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+            !seen.insert(parent.getObjGen()).second) {
+            return -1;
+        }
+        QPDFObjectHandle kids = parent.getKey("/Kids");
+        int n = kids.getArrayNItems();
+        QPDFObjectHandle count = parent.getKey("/Count");
+        bool flat = count.isInteger() && count.getIntValue() == n;
+        bool found = false;
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle kid = kids.getArrayItem(i);
+            if (SameObject(kid, child)) {
+                found = true;
+                break;
+            }
+            if (flat) {
+                ++index;
+            } else if (IsTreeNode(kid)) {
+                QPDFObjectHandle below = kid.getKey("/Count");
+                if (!below.isInteger() || below.getIntValue() < 0) {
+                    return -1;
+                }
+                index += below.getIntValue();
+            } else if (kid.isDictionary()) {
+                ++index;
+            }
+        }
+        if (!found) {
+            return -1;
+        }
+        if (SameObject(parent, Source.getRoot().getKey("/Pages"))) {
+            return index;
+        }
+        child = parent;
+    }
+    return -1;
+}
+
+} // namespace quorvix

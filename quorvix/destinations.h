@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+
+namespace quorvix {
+
+// Finds where destinations of the big file lead, reading only what each question needs: the name
+// tree's path to one name, the page tree's path from one page up to the root.
+class TDestinationResolver {
+public:
+    explicit TDestinationResolver(QPDF& source) : Source(source) {}
+
+    // Returns the explicit destination (an array whose first item is a page or a page number)
+    // that `destination` is or names: an array, a name or string looked up in the document's name
+    // tree /Dests or its old /Dests dictionary, or a dictionary with /D. Null when it names
+    // nothing.
+    QPDFObjectHandle Explicit(QPDFObjectHandle destination);
+
+    // Returns the destination of a link or outline item `item`: its /Dest, or the /D of its /A
+    // when that is a go-to action; null when it has none.
+    static QPDFObjectHandle DestinationOf(QPDFObjectHandle item);
+
+    // Returns the number (from 0) of the page `page` in the big file, found by climbing its
+    // /Parent chain and adding the /Count of the kids before it on the way; -1 when the tree
+    // does not hold the page where its /Parent says.
+    int64_t PageIndex(QPDFObjectHandle page);
+
+private:
+    QPDFObjectHandle LookUp(const std::string& name);
+
+    QPDF& Source;
+};
+
+} // namespace quorvix
