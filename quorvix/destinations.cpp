@@ -39,13 +39,43 @@ QPDFObjectHandle FindInNameTree(QPDFObjectHandle root, const std::string& key) {
         if (!kids.isArray()) {
             break;
         }
-        QPDFObjectHandle next = QPDFObjectHandle::newNull();
-        for (auto& kid : kids.aitems()) {
+        // Kids are ordered by their /Limits: search, then read through when that fails.
+        auto covers = [&key](QPDFObjectHandle kid, int& order) {
             QPDFObjectHandle limits = kid.getKey("/Limits");
-            if (limits.isArray() && limits.getArrayNItems() == 2 &&
-                limits.getArrayItem(0).isString() && limits.getArrayItem(1).isString()) {
-                if (key >= limits.getArrayItem(0).getStringValue() &&
-                    key <= limits.getArrayItem(1).getStringValue()) {
+            if (!limits.isArray() || limits.getArrayNItems() != 2 ||
+                !limits.getArrayItem(0).isString() || !limits.getArrayItem(1).isString()) {
+                order = 0;
+                return false;
+            }
+            order = key < limits.getArrayItem(0).getStringValue()   ? -1
+                    : key > limits.getArrayItem(1).getStringValue() ? 1
+                                                                    : 0;
+            return order == 0;
+        };
+        QPDFObjectHandle next = QPDFObjectHandle::newNull();
+        int lo = 0;
+        int hi = kids.getArrayNItems();
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            int order = 0;
+            QPDFObjectHandle kid = kids.getArrayItem(mid);
+            if (covers(kid, order)) {
+                next = kid;
+                break;
+            }
+            if (order == 0) {
+                break; // no usable limits: read through
+            }
+            if (order < 0) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        if (next.isNull()) {
+            for (auto& kid : kids.aitems()) {
+                int order = 0;
+                if (covers(kid, order)) {
                     next = kid;
                     break;
                 }

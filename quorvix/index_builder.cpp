@@ -238,7 +238,8 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
     pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
 
     CopyForm(source, index, copier, fields);
-    CopyOutline(source, index, copier, resolver, big);
+    CopyOutline(source, index, copier, resolver, big, run.Pages.front().Number - 1,
+                run.Pages.back().Number - 1);
     CopyPageLabels(source, index, copier, run);
     CopyInfo(source, index, copier);
 }

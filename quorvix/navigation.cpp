@@ -92,40 +92,98 @@ struct TOutlineNode {
 
 } // namespace
 
+// Sibling lists longer than this are searched, not read through: bookmarks follow the order of
+// the pages, so only the items around the run can lead into it.
+constexpr size_t OutlineSearchFrom = 8;
+
 void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationResolver& resolver,
-                 const TBigFile& big) {
+                 const TBigFile& big, int64_t firstIndex, int64_t lastIndex) {
     QPDFObjectHandle outlines = source.getRoot().getKey("/Outlines");
     if (!outlines.isDictionary()) {
         return;
     }
-    // Read the tree in pre-order, iteratively; every item once.
     std::vector<TOutlineNode> nodes;
     std::set<QPDFObjGen> seen;
     std::vector<int> roots;
-    struct TChain {
+    struct TList {
         int Parent;
-        QPDFObjectHandle Next;
+        QPDFObjectHandle First;
     };
-    std::vector<TChain> chains{{-1, outlines.getKey("/First")}};
-    while (!chains.empty() && nodes.size() < MaxOutlineItems) {
-        TChain& chain = chains.back();
-        QPDFObjectHandle item = chain.Next;
-        if (!item.isDictionary() || (item.isIndirect() && !seen.insert(item.getObjGen()).second)) {
-            chains.pop_back();
-            continue;
+    std::vector<TList> lists{{-1, outlines.getKey("/First")}};
+    while (!lists.empty() && nodes.size() < MaxOutlineItems) {
+        TList list = lists.back();
+        lists.pop_back();
+        std::vector<QPDFObjectHandle> items;
+        for (QPDFObjectHandle item = list.First;
+             item.isDictionary() && items.size() < MaxOutlineItems &&
+             (!item.isIndirect() || seen.insert(item.getObjGen()).second);
+             item = item.getKey("/Next")) {
+            items.push_back(item);
         }
-        chain.Next = item.getKey("/Next");
-        int parent = chain.Parent;
-        int self = static_cast<int>(nodes.size());
-        TOutlineNode node;
-        node.Source = item;
-        node.Parent = parent;
-        node.Target = ResolveTarget(item, resolver, copier, big, false);
-        QPDFObjectHandle count = item.getKey("/Count");
-        node.Open = count.isInteger() && count.getIntValue() > 0;
-        nodes.push_back(node);
-        (parent < 0 ? roots : nodes[static_cast<size_t>(parent)].Children).push_back(self);
-        chains.push_back(TChain{self, item.getKey("/First")});
+        // The page (from 0) each item leads to, found when first asked; -1 for none.
+        std::vector<TTarget> targets(items.size());
+        std::vector<int64_t> pages(items.size(), -2);
+        auto pageOf = [&](size_t i) {
+            if (pages[i] == -2) {
+                targets[i] = ResolveTarget(items[i], resolver, copier, big, false);
+                pages[i] = -1;
+                if (targets[i].Kind == TTarget::Local || targets[i].Kind == TTarget::Remote) {
+                    QPDFObjectHandle page = targets[i].Destination.getArrayItem(0);
+                    pages[i] = page.isInteger() ? page.getIntValue() : resolver.PageIndex(page);
+                }
+            }
+            return pages[i];
+        };
+        // The first item at or after the page `limit`, skipping items that lead nowhere.
+        auto firstFrom = [&](int64_t limit) {
+            size_t lo = 0;
+            size_t hi = items.size();
+            while (lo < hi) {
+                size_t mid = lo + (hi - lo) / 2;
+                size_t probe = mid;
+                while (probe < hi && pageOf(probe) < 0) {
+                    ++probe;
+                }
+                if (probe < hi && pageOf(probe) < limit) {
+                    lo = probe + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            return lo;
+        };
+        size_t start = firstFrom(firstIndex);
+        size_t from = start > 0 ? start - 1 : 0; // its children may begin before the run
+        size_t to = std::max(firstFrom(lastIndex + 1), std::min(start + 1, items.size()));
+        bool shortList = items.size() <= OutlineSearchFrom;
+        if (shortList) {
+            from = 0; // a short list is read through; only items around the run are entered
+            to = items.size();
+        }
+        size_t enterFrom = start > 0 ? start - 1 : 0;
+        size_t enterTo = std::max(firstFrom(lastIndex + 1), std::min(start + 1, items.size()));
+        for (size_t i = from; i < to; ++i) {
+            bool enter = i >= enterFrom && i < enterTo;
+            if (!enter && pageOf(i) >= 0 && targets[i].Kind != TTarget::Local) {
+                continue;
+            }
+            if (!enter && pageOf(i) < 0) {
+                continue;
+            }
+            int self = static_cast<int>(nodes.size());
+            TOutlineNode node;
+            node.Source = items[i];
+            node.Parent = list.Parent;
+            node.Target = targets[i];
+            QPDFObjectHandle count = items[i].getKey("/Count");
+            node.Open = count.isInteger() && count.getIntValue() > 0;
+            nodes.push_back(node);
+            (list.Parent < 0 ? roots : nodes[static_cast<size_t>(list.Parent)].Children)
+                .push_back(self);
+            if (enter) {
+                lists.push_back(TList{self, items[i].getKey("/First")});
+            }
+        }
     }
 
     // Children come after their parents: decide from the last item back.

@@ -331,3 +331,55 @@ TEST_F(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
 
 } // namespace
 } // namespace quorvix::test
+
+namespace quorvix::test {
+namespace {
+
+TEST(NavigationLongOutline, LongListsAreSearchedForTheRun) {
+    TTempDir dir;
+    TPdfBuilder builder;
+    builder.AddPages(40);
+    std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
+    QPDFObjectHandle root = builder.Object("<< /Type /Outlines >>");
+    std::vector<QPDFObjectHandle> items;
+    for (int i = 1; i <= 40; ++i) {
+        QPDFObjectHandle item = builder.Object("<< /Title (Item " + std::to_string(i) + ") >>");
+        QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /Fit ]");
+        dest.setArrayItem(0, pages[static_cast<size_t>(i - 1)]);
+        item.replaceKey("/Dest", dest);
+        item.replaceKey("/Parent", root);
+        if (!items.empty()) {
+            items.back().replaceKey("/Next", item);
+            item.replaceKey("/Prev", items.back());
+        }
+        items.push_back(item);
+    }
+    root.replaceKey("/First", items.front());
+    root.replaceKey("/Last", items.back());
+    // Item 19 begins before the run; its child lies inside it.
+    QPDFObjectHandle child = builder.Object("<< /Title (Item 19.1) >>");
+    QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /Fit ]");
+    dest.setArrayItem(0, pages[20]);
+    child.replaceKey("/Dest", dest);
+    child.replaceKey("/Parent", items[18]);
+    items[18].replaceKey("/First", child);
+    items[18].replaceKey("/Last", child);
+    items[18].replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+    builder.Pdf().getRoot().replaceKey("/Outlines", root);
+    builder.Save(dir / "big.pdf");
+
+    ASSERT_EQ(RunIndex(dir / "big.pdf", 20, 3), 3);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    std::vector<std::string> titles;
+    for (auto& item : QPDFOutlineDocumentHelper(*index.Pdf).getTopLevelOutlines()) {
+        titles.push_back(item.getTitle());
+        for (auto& kid : item.getKids()) {
+            titles.push_back("  " + kid.getTitle());
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Item 19", "  Item 19.1", "Item 20", "Item 21",
+                                                "Item 22"}));
+}
+
+} // namespace
+} // namespace quorvix::test
