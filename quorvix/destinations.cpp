@@ -1,5 +1,6 @@
 #include "quorvix/destinations.h"
 
+#include <map>
 #include <set>
 
 namespace quorvix {
@@ -138,6 +139,39 @@ QPDFObjectHandle TDestinationResolver::Explicit(QPDFObjectHandle destination) {
     return QPDFObjectHandle::newNull();
 }
 
+const std::map<QPDFObjGen, int64_t>& TDestinationResolver::KidOffsets(QPDFObjectHandle node) {
+    auto cached = Offsets.find(node.getObjGen());
+    if (cached != Offsets.end()) {
+        return cached->second;
+    }
+    // Where each kid's pages begin within the node; a kid seen twice keeps its first place.
+    std::map<QPDFObjGen, int64_t> offsets;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    int n = kids.getArrayNItems();
+    QPDFObjectHandle count = node.getKey("/Count");
+    bool flat = count.isInteger() && count.getIntValue() == n;
+    int64_t offset = 0;
+    for (int i = 0; i < n; ++i) {
+        QPDFObjectHandle kid = kids.getArrayItem(i);
+        if (kid.isIndirect()) {
+            offsets.emplace(kid.getObjGen(), offset);
+        }
+        if (flat) {
+            ++offset;
+        } else if (IsTreeNode(kid)) {
+            QPDFObjectHandle below = kid.getKey("/Count");
+            if (!below.isInteger() || below.getIntValue() < 0) {
+                offsets.clear(); // the counts cannot be trusted: no page of it can be found
+                break;
+            }
+            offset += below.getIntValue();
+        } else if (kid.isDictionary()) {
+            ++offset;
+        }
+    }
+    return Offsets.emplace(node.getObjGen(), std::move(offsets)).first->second;
+}
+
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
     if (!page.isDictionary() || IsTreeNode(page)) {
         return -1;
@@ -151,32 +185,12 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
             !seen.insert(parent.getObjGen()).second) {
             return -1;
         }
-        QPDFObjectHandle kids = parent.getKey("/Kids");
-        int n = kids.getArrayNItems();
-        QPDFObjectHandle count = parent.getKey("/Count");
-        bool flat = count.isInteger() && count.getIntValue() == n;
-        bool found = false;
-        for (int i = 0; i < n; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (SameObject(kid, child)) {
-                found = true;
-                break;
-            }
-            if (flat) {
-                ++index;
-            } else if (IsTreeNode(kid)) {
-                QPDFObjectHandle below = kid.getKey("/Count");
-                if (!below.isInteger() || below.getIntValue() < 0) {
-                    return -1;
-                }
-                index += below.getIntValue();
-            } else if (kid.isDictionary()) {
-                ++index;
-            }
-        }
-        if (!found) {
+        const std::map<QPDFObjGen, int64_t>& offsets = KidOffsets(parent);
+        auto at = offsets.find(child.getObjGen());
+        if (at == offsets.end()) {
             return -1;
         }
+        index += at->second;
         if (SameObject(parent, Source.getRoot().getKey("/Pages"))) {
             return index;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -30,8 +31,11 @@ public:
 
 private:
     QPDFObjectHandle LookUp(const std::string& name);
+    // Returns where the pages of each kid of the page tree node `node` begin in it, read once.
+    const std::map<QPDFObjGen, int64_t>& KidOffsets(QPDFObjectHandle node);
 
     QPDF& Source;
+    std::map<QPDFObjGen, std::map<QPDFObjGen, int64_t>> Offsets;
 };
 
 } // namespace quorvix

@@ -6,17 +6,24 @@
 #include "quorvix/resources.h"
 #include "quorvix/stamp.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <qpdf/QUtil.hh>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace quorvix {
 namespace {
 
 // Keys of a page that the builder writes itself rather than copies.
-const std::set<std::string> OwnPageKeys = {"/Parent",   "/Annots",  "/B",      "/Resources",
-                                           "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
+constexpr std::array<std::string_view, 8> OwnPageKeys = {
+    "/Parent", "/Annots", "/B", "/Resources", "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
+
+bool IsOwnPageKey(const std::string& key) {
+    return std::find(OwnPageKeys.begin(), OwnPageKeys.end(), key) != OwnPageKeys.end();
+}
 
 // Makes the annotation `annot` lead where `target` says once copied: a destination on a copied
 // page becomes an explicit one, a destination elsewhere in the big file a remote go-to.
@@ -168,7 +175,7 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
         for (auto& [key, value] : page.Page.ditems()) {
-            if (OwnPageKeys.count(key) == 0) {
+            if (!IsOwnPageKey(key)) {
                 QPDFObjectHandle copy = copier.Copy(value);
                 if (!copy.isNull()) {
                     target.replaceKey(key, copy);

@@ -251,3 +251,38 @@ TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
 
 } // namespace
 } // namespace quorvix::test
+
+namespace quorvix::test {
+namespace {
+
+TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
+    TTempDir dir;
+    // 1 catalog, 2 pages root, 3-5 pages, then navigation objects from 6 on.
+    std::vector<std::string> objects = SimpleObjects(3);
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 6 0 R >> /Outlines 7 0 R "
+                 "/PageLabels 9 0 R /AcroForm << /Fields [ 10 0 R 10 0 R 42 ] /CO [ 10 0 R 3 0 R ] "
+                 ">> /Dests 11 0 R >>";
+    objects[3] = "<< /Type /Page /Parent 12 0 R /MediaBox [ 0 0 200 200 ] /TestPage 2 /Annots [ "
+                 "13 0 R 14 0 R 15 0 R 10 0 R ] >>";
+    objects.push_back("<< /Kids [ 6 0 R << /Limits [ (a) (z) ] /Kids [ 6 0 R ] >> ] >>");  // 6
+    objects.push_back("<< /First 8 0 R /Count 99999999 >>");                               // 7
+    objects.push_back("<< /Title (loop) /Next 8 0 R /First 8 0 R /Dest (x) /Count -5 >>"); // 8
+    objects.push_back("<< /Kids [ 9 0 R << /Nums [ 0 << /S /D >> (x) 7 -1 << /S /r >> ] >> ] >>");
+    objects.push_back(
+        "<< /T (f) /Parent 10 0 R /Kids [ 10 0 R ] /Subtype /Widget /Rect [ 0 0 1 1 ] "
+        "/P 4 0 R >>");                                                                 // 10
+    objects.push_back("<< /x [ 5 0 R /Fit ] >>");                                       // 11
+    objects.push_back("<< /Type /Pages /Kids [ 4 0 R ] /Count 1 /Parent 12 0 R >>");    // 12
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest (x) >>"); // 13
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest /x >>");  // 14
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest [ 12 0 R ] >>");
+    WriteFileBytes(dir / "big.pdf", RawPdf(objects));
+    for (int32_t first : {1, 2, 3}) {
+        SCOPED_TRACE(first);
+        int32_t result = RunIndex(dir / "big.pdf", first, 1);
+        EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED) << result;
+    }
+}
+
+} // namespace
+} // namespace quorvix::test
