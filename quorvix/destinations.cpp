@@ -139,37 +139,43 @@ QPDFObjectHandle TDestinationResolver::Explicit(QPDFObjectHandle destination) {
     return QPDFObjectHandle::newNull();
 }
 
-const std::map<QPDFObjGen, int64_t>& TDestinationResolver::KidOffsets(QPDFObjectHandle node) {
-    auto cached = Offsets.find(node.getObjGen());
-    if (cached != Offsets.end()) {
-        return cached->second;
+int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
+    // Where each kid's pages begin within the node, read as far as the questions so far needed
+    // (a kid's /Count is read only when a later kid is asked about); a kid seen twice keeps its
+    // first place.
+    TKidOffsets& known = Offsets[node.getObjGen()];
+    if (auto at = known.Offsets.find(kid); at != known.Offsets.end()) {
+        return at->second;
     }
-    // Where each kid's pages begin within the node; a kid seen twice keeps its first place.
-    std::map<QPDFObjGen, int64_t> offsets;
     QPDFObjectHandle kids = node.getKey("/Kids");
     int n = kids.getArrayNItems();
-    QPDFObjectHandle count = node.getKey("/Count");
-    bool flat = count.isInteger() && count.getIntValue() == n;
-    int64_t offset = 0;
-    for (int i = 0; i < n; ++i) {
-        QPDFObjectHandle kid = kids.getArrayItem(i);
-        if (kid.isIndirect()) {
-            offsets.emplace(kid.getObjGen(), offset);
-        }
-        if (flat) {
-            ++offset;
-        } else if (IsTreeNode(kid)) {
-            QPDFObjectHandle below = kid.getKey("/Count");
+    if (known.Next == 0) {
+        QPDFObjectHandle count = node.getKey("/Count");
+        known.Flat = count.isInteger() && count.getIntValue() == n;
+    }
+    while (known.Next < n && !known.Broken) {
+        QPDFObjectHandle item = kids.getArrayItem(known.Next++);
+        int64_t offset = known.Offset;
+        if (known.Flat) {
+            ++known.Offset;
+        } else if (IsTreeNode(item)) {
+            QPDFObjectHandle below = item.getKey("/Count");
             if (!below.isInteger() || below.getIntValue() < 0) {
-                offsets.clear(); // the counts cannot be trusted: no page of it can be found
+                known.Broken = true; // the counts cannot be trusted: no later kid can be placed
                 break;
             }
-            offset += below.getIntValue();
-        } else if (kid.isDictionary()) {
-            ++offset;
+            known.Offset += below.getIntValue();
+        } else if (item.isDictionary()) {
+            ++known.Offset;
+        }
+        if (item.isIndirect()) {
+            known.Offsets.emplace(item.getObjGen(), offset);
+            if (item.getObjGen() == kid) {
+                return offset;
+            }
         }
     }
-    return Offsets.emplace(node.getObjGen(), std::move(offsets)).first->second;
+    return -1;
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
@@ -185,12 +191,14 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
             !seen.insert(parent.getObjGen()).second) {
             return -1;
         }
-        const std::map<QPDFObjGen, int64_t>& offsets = KidOffsets(parent);
-        auto at = offsets.find(child.getObjGen());
-        if (at == offsets.end()) {
+        if (!child.isIndirect()) {
             return -1;
         }
-        index += at->second;
+        int64_t offset = KidOffset(parent, child.getObjGen());
+        if (offset < 0) {
+            return -1;
+        }
+        index += offset;
         if (SameObject(parent, Source.getRoot().getKey("/Pages"))) {
             return index;
         }

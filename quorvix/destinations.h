@@ -31,11 +31,21 @@ public:
 
 private:
     QPDFObjectHandle LookUp(const std::string& name);
-    // Returns where the pages of each kid of the page tree node `node` begin in it, read once.
-    const std::map<QPDFObjGen, int64_t>& KidOffsets(QPDFObjectHandle node);
+    // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
+    // when `node` does not hold it.
+    int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
+
+    // What is known of one page tree node's kids.
+    struct TKidOffsets {
+        std::map<QPDFObjGen, int64_t> Offsets;
+        int Next = 0;       // the first kid not read yet
+        int64_t Offset = 0; // where its pages begin
+        bool Flat = false;
+        bool Broken = false;
+    };
 
     QPDF& Source;
-    std::map<QPDFObjGen, std::map<QPDFObjGen, int64_t>> Offsets;
+    std::map<QPDFObjGen, TKidOffsets> Offsets;
 };
 
 } // namespace quorvix
