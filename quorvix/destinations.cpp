@@ -8,52 +8,54 @@ namespace {
 
 constexpr int MaxClimb = 4096;
 
-bool IsTreeNode(QPDFObjectHandle node) {
-    return node.isDictionary() && !node.getKey("/Type").isNameAndEquals("/Page") &&
-           node.getKey("/Kids").isArray();
-}
-
 bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b) {
     return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
 }
 
 // Looks `key` up in the name tree rooted at `root`, descending by /Limits; null when absent.
-QPDFObjectHandle FindInNameTree(QPDFObjectHandle root, const std::string& key) {
+QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
+                                const std::string& key) {
     std::set<QPDFObjGen> seen;
-    QPDFObjectHandle node = root;
-    for (int depth = 0; depth < MaxClimb && node.isDictionary(); ++depth) {
-        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+    QPDFObjectHandle ref = root;
+    for (int depth = 0; depth < MaxClimb; ++depth) {
+        QPDFObjectHandle node = reader.Read(ref);
+        if (!node.isDictionary() || (ref.isIndirect() && !seen.insert(ref.getObjGen()).second)) {
             break;
         }
-        QPDFObjectHandle names = node.getKey("/Names");
+        QPDFObjectHandle names = reader.Read(node.getKey("/Names"));
         if (names.isArray()) {
             int n = names.getArrayNItems();
             for (int i = 0; i + 1 < n; i += 2) {
-                QPDFObjectHandle name = names.getArrayItem(i);
+                QPDFObjectHandle name = reader.Read(names.getArrayItem(i));
                 if (name.isString() && name.getStringValue() == key) {
                     return names.getArrayItem(i + 1);
                 }
             }
             return QPDFObjectHandle::newNull();
         }
-        QPDFObjectHandle kids = node.getKey("/Kids");
+        QPDFObjectHandle kids = reader.Read(node.getKey("/Kids"));
         if (!kids.isArray()) {
             break;
         }
         // Kids are ordered by their /Limits: search, then read through when that fails.
-        auto covers = [&key](QPDFObjectHandle kid, int& order) {
-            QPDFObjectHandle limits = kid.getKey("/Limits");
-            if (!limits.isArray() || limits.getArrayNItems() != 2 ||
-                !limits.getArrayItem(0).isString() || !limits.getArrayItem(1).isString()) {
+        auto covers = [&key, &reader](QPDFObjectHandle kid, int& order) {
+            QPDFObjectHandle limits = reader.Read(reader.Read(kid).getKey("/Limits"));
+            QPDFObjectHandle low = limits.isArray() && limits.getArrayNItems() == 2
+                                       ? reader.Read(limits.getArrayItem(0))
+                                       : QPDFObjectHandle::newNull();
+            QPDFObjectHandle high = limits.isArray() && limits.getArrayNItems() == 2
+                                        ? reader.Read(limits.getArrayItem(1))
+                                        : QPDFObjectHandle::newNull();
+            if (!low.isString() || !high.isString()) {
                 order = 0;
                 return false;
             }
-            order = key < limits.getArrayItem(0).getStringValue()   ? -1
-                    : key > limits.getArrayItem(1).getStringValue() ? 1
-                                                                    : 0;
+            order = key < low.getStringValue() ? -1 : key > high.getStringValue() ? 1 : 0;
             return order == 0;
         };
+        // `next` stays unread here: asking a reference whether it is null would make qpdf read it.
         QPDFObjectHandle next = QPDFObjectHandle::newNull();
+        bool found = false;
         int lo = 0;
         int hi = kids.getArrayNItems();
         while (lo < hi) {
@@ -62,6 +64,7 @@ QPDFObjectHandle FindInNameTree(QPDFObjectHandle root, const std::string& key) {
             QPDFObjectHandle kid = kids.getArrayItem(mid);
             if (covers(kid, order)) {
                 next = kid;
+                found = true;
                 break;
             }
             if (order == 0) {
@@ -73,44 +76,55 @@ QPDFObjectHandle FindInNameTree(QPDFObjectHandle root, const std::string& key) {
                 lo = mid + 1;
             }
         }
-        if (next.isNull()) {
+        if (!found) {
             for (auto& kid : kids.aitems()) {
                 int order = 0;
                 if (covers(kid, order)) {
                     next = kid;
+                    found = true;
                     break;
                 }
             }
         }
-        node = next;
+        ref = next;
     }
     return QPDFObjectHandle::newNull();
 }
 
 } // namespace
 
+bool TDestinationResolver::IsTreeNode(QPDFObjectHandle node) {
+    node = Read(node);
+    return node.isDictionary() && !Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
+           Read(node.getKey("/Kids")).isArray();
+}
+
 QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
+    item = Read(item);
     if (!item.isDictionary()) {
         return QPDFObjectHandle::newNull();
     }
     QPDFObjectHandle destination = item.getKey("/Dest");
-    if (!destination.isNull()) {
+    if (!Read(destination).isNull()) {
         return destination;
     }
-    QPDFObjectHandle action = item.getKey("/A");
-    if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo")) {
+    QPDFObjectHandle action = Read(item.getKey("/A"));
+    if (action.isDictionary() && Read(action.getKey("/S")).isNameAndEquals("/GoTo")) {
         destination = action.getKey("/D");
         // A go-to action without a destination goes nowhere: report it as an unknown name.
-        return destination.isNull() ? QPDFObjectHandle::newString("") : destination;
+        return Read(destination).isNull() ? QPDFObjectHandle::newString("") : destination;
     }
     return QPDFObjectHandle::newNull();
 }
 
 QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
     QPDFObjectHandle root = Source.getRoot();
-    QPDFObjectHandle found = FindInNameTree(root.getKey("/Names").getKey("/Dests"), name);
-    if (found.isNull()) {
-        QPDFObjectHandle dests = root.getKey("/Dests");
+    QPDFObjectHandle names = Read(root.getKey("/Names"));
+    QPDFObjectHandle found = names.isDictionary()
+                                 ? FindInNameTree(Reader, names.getKey("/Dests"), name)
+                                 : QPDFObjectHandle::newNull();
+    if (Read(found).isNull()) {
+        QPDFObjectHandle dests = Read(root.getKey("/Dests"));
         if (dests.isDictionary()) {
             found = dests.getKey("/" + name);
         }
@@ -120,6 +134,7 @@ QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
 
 QPDFObjectHandle TDestinationResolver::Explicit(QPDFObjectHandle destination) {
     for (int hops = 0; hops < 4; ++hops) {
+        destination = Read(destination);
         if (destination.isArray()) {
             if (destination.getArrayNItems() == 0) {
                 break;
@@ -147,10 +162,11 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
     if (auto at = known.Offsets.find(kid); at != known.Offsets.end()) {
         return at->second;
     }
-    QPDFObjectHandle kids = node.getKey("/Kids");
+    node = Read(node);
+    QPDFObjectHandle kids = Read(node.getKey("/Kids"));
     int n = kids.getArrayNItems();
     if (known.Next == 0) {
-        QPDFObjectHandle count = node.getKey("/Count");
+        QPDFObjectHandle count = Read(node.getKey("/Count"));
         known.Flat = count.isInteger() && count.getIntValue() == n;
     }
     while (known.Next < n && !known.Broken) {
@@ -159,13 +175,13 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         if (known.Flat) {
             ++known.Offset;
         } else if (IsTreeNode(item)) {
-            QPDFObjectHandle below = item.getKey("/Count");
+            QPDFObjectHandle below = Read(Read(item).getKey("/Count"));
             if (!below.isInteger() || below.getIntValue() < 0) {
                 known.Broken = true; // the counts cannot be trusted: no later kid can be placed
                 break;
             }
             known.Offset += below.getIntValue();
-        } else if (item.isDictionary()) {
+        } else if (Read(item).isDictionary()) {
             ++known.Offset;
         }
         if (item.isIndirect()) {
@@ -179,14 +195,14 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
-    if (!page.isDictionary() || IsTreeNode(page)) {
+    if (!Read(page).isDictionary() || IsTreeNode(page)) {
         return -1;
     }
     std::set<QPDFObjGen> seen;
     int64_t index = 0;
     QPDFObjectHandle child = page;
     for (int climb = 0; climb < MaxClimb; ++climb) {
-        QPDFObjectHandle parent = child.getKey("/Parent");
+        QPDFObjectHandle parent = Read(child).getKey("/Parent");
         if (!parent.isIndirect() || !IsTreeNode(parent) ||
             !seen.insert(parent.getObjGen()).second) {
             return -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvix/object_reader.h"
+
 #include <cstdint>
 #include <map>
 #include <qpdf/QPDF.hh>
@@ -9,10 +11,14 @@
 namespace quorvix {
 
 // Finds where destinations of the big file lead, reading only what each question needs: the name
-// tree's path to one name, the page tree's path from one page up to the root.
+// tree's path to one name, the page tree's path from one page up to the root. It reads them
+// through a TObjectReader: nothing else of their object streams is parsed.
 class TDestinationResolver {
 public:
-    explicit TDestinationResolver(QPDF& source) : Source(source) {}
+    explicit TDestinationResolver(QPDF& source) : Source(source), Reader(source) {}
+
+    // Returns the value of `object` for reading (see TObjectReader::Read).
+    QPDFObjectHandle Read(QPDFObjectHandle object) { return Reader.Read(object); }
 
     // Returns the explicit destination (an array whose first item is a page or a page number)
     // that `destination` is or names: an array, a name or string looked up in the document's name
@@ -22,7 +28,7 @@ public:
 
     // Returns the destination of a link or outline item `item`: its /Dest, or the /D of its /A
     // when that is a go-to action; null when it has none.
-    static QPDFObjectHandle DestinationOf(QPDFObjectHandle item);
+    QPDFObjectHandle DestinationOf(QPDFObjectHandle item);
 
     // Returns the number (from 0) of the page `page` in the big file, found by climbing its
     // /Parent chain and adding the /Count of the kids before it on the way; -1 when the tree
@@ -34,6 +40,7 @@ private:
     // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
     // when `node` does not hold it.
     int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
+    bool IsTreeNode(QPDFObjectHandle node);
 
     // What is known of one page tree node's kids.
     struct TKidOffsets {
@@ -45,6 +52,7 @@ private:
     };
 
     QPDF& Source;
+    TObjectReader Reader;
     std::map<QPDFObjGen, TKidOffsets> Offsets;
 };
 

@@ -42,8 +42,8 @@ QPDFObjectHandle RemoteGoTo(const TBigFile& big, int64_t pageIndex, QPDFObjectHa
 TTarget ResolveTarget(QPDFObjectHandle item, TDestinationResolver& resolver,
                       const TObjectCopier& copier, const TBigFile& big, bool wantPageIndex) {
     TTarget target;
-    QPDFObjectHandle destination = TDestinationResolver::DestinationOf(item);
-    if (destination.isNull()) {
+    QPDFObjectHandle destination = resolver.DestinationOf(item);
+    if (resolver.Read(destination).isNull()) {
         return target;
     }
     target.Kind = TTarget::Nowhere;
@@ -67,7 +67,8 @@ TTarget ResolveTarget(QPDFObjectHandle item, TDestinationResolver& resolver,
 
 void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFile& big) {
     QPDFObjectHandle page = target.Destination.getArrayItem(0);
-    int64_t index = page.isInteger() ? page.getIntValue() : resolver.PageIndex(page);
+    QPDFObjectHandle number = resolver.Read(page);
+    int64_t index = number.isInteger() ? number.getIntValue() : resolver.PageIndex(page);
     target.Kind = TTarget::Nowhere;
     if (index >= 0 && index < big.TotalPages) {
         target.Kind = TTarget::Remote;
@@ -98,7 +99,7 @@ constexpr size_t OutlineSearchFrom = 8;
 
 void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationResolver& resolver,
                  const TBigFile& big, int64_t firstIndex, int64_t lastIndex) {
-    QPDFObjectHandle outlines = source.getRoot().getKey("/Outlines");
+    QPDFObjectHandle outlines = resolver.Read(source.getRoot().getKey("/Outlines"));
     if (!outlines.isDictionary()) {
         return;
     }
@@ -113,11 +114,12 @@ void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationR
     while (!lists.empty() && nodes.size() < MaxOutlineItems) {
         TList list = lists.back();
         lists.pop_back();
+        // Items are read through the resolver: qpdf would parse all of their object streams.
         std::vector<QPDFObjectHandle> items;
-        for (QPDFObjectHandle item = list.First;
+        for (QPDFObjectHandle ref = list.First, item = resolver.Read(ref);
              item.isDictionary() && items.size() < MaxOutlineItems &&
-             (!item.isIndirect() || seen.insert(item.getObjGen()).second);
-             item = item.getKey("/Next")) {
+             (!ref.isIndirect() || seen.insert(ref.getObjGen()).second);
+             ref = item.getKey("/Next"), item = resolver.Read(ref)) {
             items.push_back(item);
         }
         // The page (from 0) each item leads to, found when first asked; -1 for none.
@@ -129,7 +131,8 @@ void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationR
                 pages[i] = -1;
                 if (targets[i].Kind == TTarget::Local || targets[i].Kind == TTarget::Remote) {
                     QPDFObjectHandle page = targets[i].Destination.getArrayItem(0);
-                    pages[i] = page.isInteger() ? page.getIntValue() : resolver.PageIndex(page);
+                    QPDFObjectHandle number = resolver.Read(page);
+                    pages[i] = number.isInteger() ? number.getIntValue() : resolver.PageIndex(page);
                 }
             }
             return pages[i];
@@ -175,7 +178,7 @@ void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationR
             node.Source = items[i];
             node.Parent = list.Parent;
             node.Target = targets[i];
-            QPDFObjectHandle count = items[i].getKey("/Count");
+            QPDFObjectHandle count = resolver.Read(items[i].getKey("/Count"));
             node.Open = count.isInteger() && count.getIntValue() > 0;
             nodes.push_back(node);
             (list.Parent < 0 ? roots : nodes[static_cast<size_t>(list.Parent)].Children)

@@ -9,10 +9,12 @@
 namespace quorvix::test {
 namespace {
 
-// Big file: 8 pages in a tree of two nodes (1-5, 6-8); the index holds pages 3 to 5.
-class Navigation : public testing::Test {
+// Big file: 8 pages in a tree of two nodes (1-5, 6-8); the index holds pages 3 to 5. Written
+// with plain objects, and with most of them in object streams (read on their own there).
+class Navigation : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        Builder.UseObjectStreams(GetParam());
         QPDFObjectHandle a = Builder.AddNode();
         QPDFObjectHandle b = Builder.AddNode();
         for (int i = 0; i < 8; ++i) {
@@ -75,7 +77,7 @@ std::map<std::string, QPDFObjectHandle> MarkedLinks(QPDFObjectHandle page) {
     return links;
 }
 
-TEST_F(Navigation, EveryKindOfDestinationLeadsToItsPageOrIntoTheBigFile) {
+TEST_P(Navigation, EveryKindOfDestinationLeadsToItsPageOrIntoTheBigFile) {
     // Names: a two-level name tree, and the old /Dests dictionary.
     QPDFObjectHandle leafA = Builder.Object("<< /Limits [ (a) (m) ] /Names [ ] >>");
     QPDFObjectHandle leafB = Builder.Object("<< /Limits [ (n) (z) ] /Names [ ] >>");
@@ -152,7 +154,7 @@ TEST_F(Navigation, EveryKindOfDestinationLeadsToItsPageOrIntoTheBigFile) {
     }
 }
 
-TEST_F(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
+TEST_P(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
     auto item = [&](const char* title, int page, int count, const char* extra = "") {
         QPDFObjectHandle i =
             Builder.Object(std::string("<< /Title (") + title + ") " + extra + " >>");
@@ -211,7 +213,7 @@ TEST_F(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
     EXPECT_EQ(index.Pdf->getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 3);
 }
 
-TEST_F(Navigation, FormFieldsOfTheCopiedPagesKeepWorking) {
+TEST_P(Navigation, FormFieldsOfTheCopiedPagesKeepWorking) {
     auto widget = [&](int page, const std::string& entries) {
         QPDFObjectHandle w = Builder.Object(
             "<< /Type /Annot /Subtype /Widget /Rect [ 0 0 50 20 ] " + entries + " >>");
@@ -275,7 +277,7 @@ TEST_F(Navigation, FormFieldsOfTheCopiedPagesKeepWorking) {
     }
 }
 
-TEST_F(Navigation, PageLabelsOfTheRunAreKept) {
+TEST_P(Navigation, PageLabelsOfTheRunAreKept) {
     Builder.Pdf().getRoot().replaceKey(
         "/PageLabels",
         QPDFObjectHandle::parse("<< /Kids [ << /Limits [ 0 0 ] /Nums [ 0 << /S /r >> ] >> "
@@ -296,7 +298,7 @@ TEST_F(Navigation, PageLabelsOfTheRunAreKept) {
     EXPECT_EQ(shown, (std::vector<std::string>{"/r 3", "/D A-10", "/D A-11"}));
 }
 
-TEST_F(Navigation, TitleAuthorSubjectAndKeywordsAreKeptAndTheProducerIsOurs) {
+TEST_P(Navigation, TitleAuthorSubjectAndKeywordsAreKeptAndTheProducerIsOurs) {
     QPDFObjectHandle info = Builder.Object(
         "<< /Title (The Manual) /Author (Ada) /Subject (Engines) /Keywords (a, b) /Creator "
         "(Typesetter) /Producer (Other) >>");
@@ -310,7 +312,7 @@ TEST_F(Navigation, TitleAuthorSubjectAndKeywordsAreKeptAndTheProducerIsOurs) {
     EXPECT_EQ(copied.getKey("/Producer").getStringValue(), "Tarn_Quorvix libQuorvix");
 }
 
-TEST_F(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
+TEST_P(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
     // Links from page 3 to every other page: remote numbers count through both nodes.
     std::vector<std::pair<std::string, QPDFObjectHandle>> links;
     for (int page : {1, 2, 6, 7, 8}) {
@@ -335,9 +337,18 @@ TEST_F(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
 namespace quorvix::test {
 namespace {
 
-TEST(NavigationLongOutline, LongListsAreSearchedForTheRun) {
+std::string LayoutName(const testing::TestParamInfo<bool>& param) {
+    return param.param ? "ObjectStreams" : "PlainObjects";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Navigation, testing::Bool(), LayoutName);
+
+class NavigationLongOutline : public testing::TestWithParam<bool> {};
+
+TEST_P(NavigationLongOutline, LongListsAreSearchedForTheRun) {
     TTempDir dir;
     TPdfBuilder builder;
+    builder.UseObjectStreams(GetParam());
     builder.AddPages(40);
     std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
     QPDFObjectHandle root = builder.Object("<< /Type /Outlines >>");
@@ -380,6 +391,8 @@ TEST(NavigationLongOutline, LongListsAreSearchedForTheRun) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Item 19", "  Item 19.1", "Item 20", "Item 21",
                                                 "Item 22"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NavigationLongOutline, testing::Bool(), LayoutName);
 
 } // namespace
 } // namespace quorvix::test

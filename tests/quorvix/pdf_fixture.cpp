@@ -116,6 +116,9 @@ void TPdfBuilder::Save(const fs::path& path, const std::string& userPassword,
     FixCounts();
     QPDFWriter writer(*Document, path.c_str());
     writer.setStaticID(true);
+    if (ObjectStreams) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+    }
     if (!userPassword.empty() || !ownerPassword.empty()) {
         writer.setR6EncryptionParameters(userPassword.c_str(), ownerPassword.c_str(), true, true,
                                          true, true, true, true, qpdf_r3p_full, true);
@@ -128,6 +131,9 @@ std::string TPdfBuilder::SaveToString() {
     QPDFWriter writer(*Document);
     writer.setOutputMemory();
     writer.setStaticID(true);
+    if (ObjectStreams) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+    }
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -55,6 +55,9 @@ public:
     QPDFObjectHandle Object(const std::string& text); // parsed, made indirect
     QPDFObjectHandle Stream(const std::string& data, const std::string& dict = "<< >>");
 
+    // Makes Save keep most objects in object streams, as modern producers write files.
+    void UseObjectStreams(bool on) { ObjectStreams = on; }
+
     // Sets every node's /Count to the pages below it, then writes the file.
     void Save(const fs::path& path, const std::string& userPassword = "",
               const std::string& ownerPassword = "");
@@ -65,6 +68,7 @@ private:
 
     std::shared_ptr<QPDF> Document;
     int Pages = 0;
+    bool ObjectStreams = false;
 };
 
 // A PDF read back.

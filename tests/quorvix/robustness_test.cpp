@@ -2,6 +2,7 @@
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
 
 namespace quorvix::test {
 namespace {
@@ -276,11 +277,25 @@ TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
     objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest (x) >>"); // 13
     objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest /x >>");  // 14
     objects.push_back("<< /Type /Annot /Subtype /Link /Rect [ 0 0 1 1 ] /Dest [ 12 0 R ] >>");
-    WriteFileBytes(dir / "big.pdf", RawPdf(objects));
-    for (int32_t first : {1, 2, 3}) {
-        SCOPED_TRACE(first);
-        int32_t result = RunIndex(dir / "big.pdf", first, 1);
-        EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED) << result;
+    std::string raw = RawPdf(objects);
+    // The same objects once more, most of them in object streams.
+    QPDF rewritten;
+    rewritten.setSuppressWarnings(true);
+    rewritten.processMemoryFile("raw", raw.data(), raw.size());
+    QPDFWriter writer(rewritten);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    std::string streamed(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    for (const std::string& bytes : {raw, streamed}) {
+        WriteFileBytes(dir / "big.pdf", bytes);
+        for (int32_t first : {1, 2, 3}) {
+            SCOPED_TRACE(first);
+            int32_t result = RunIndex(dir / "big.pdf", first, 1);
+            EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED) << result;
+        }
     }
 }
 

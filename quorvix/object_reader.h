@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFXRefEntry.hh>
+#include <string>
+
+namespace quorvix {
+
+// Reads single objects of the big file for looking at them only. qpdf resolves an object kept in
+// an object stream by parsing every object of that stream (often a few hundred) and keeps them
+// all until the file is closed; following a destination, a name tree or the page tree touches a
+// new object stream at nearly every step. This reader parses just the object asked for out of the
+// stream's data, which it decodes once per stream. Objects not in an object stream, and anything
+// it cannot make sense of, are left to qpdf as usual.
+class TObjectReader {
+public:
+    explicit TObjectReader(QPDF& source) : Source(source) {}
+
+    // Returns the value of `object`: `object` itself when it is direct or not kept in an object
+    // stream, else a direct copy parsed from the stream (its references are indirect as usual).
+    // The result is for reading only; tell objects apart by the ObjGen of `object`, not of the
+    // result.
+    QPDFObjectHandle Read(QPDFObjectHandle object);
+
+private:
+    struct TStream {
+        bool Usable = false;
+        std::shared_ptr<Buffer> Data;
+        size_t First = 0;
+        std::map<int, size_t> Offsets; // object number → offset after First
+    };
+
+    const TStream& Stream(int number);
+
+    QPDF& Source;
+    bool XRefRead = false;
+    std::map<QPDFObjGen, QPDFXRefEntry> XRef;
+    std::map<int, TStream> Streams;
+    std::map<QPDFObjGen, QPDFObjectHandle> Parsed;
+};
+
+} // namespace quorvix

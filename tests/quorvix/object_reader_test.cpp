@@ -1,0 +1,146 @@
+// Reading single objects out of object streams without qpdf parsing the whole stream.
+#include "quorvix/object_reader.h"
+#include "tests/quorvix/pdf_fixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
+
+namespace quorvix::test {
+namespace {
+
+// A document with objects of every kind, written by qpdf with object streams.
+std::string WithObjectStreams() {
+    TPdfBuilder builder;
+    builder.AddPages(2);
+    QPDFObjectHandle page = builder.Root().getKey("/Kids").getArrayItem(1);
+    QPDFObjectHandle array = builder.Object("[ 1 -2.5 true null /Name (a \\) string) <41ff> ]");
+    QPDFObjectHandle nested = builder.Object("<< /Deep << /Deeper [ [ [ 7 ] ] << >> ] >> >>");
+    nested.replaceKey("/Array", array);
+    nested.replaceKey("/Page", page);
+    builder.Object("(a lone string)");
+    builder.Object("42");
+    builder.Stream("stream data", "<< /Kind /Data >>");
+    builder.Pdf().getRoot().replaceKey("/Test", nested);
+    QPDFWriter writer(builder.Pdf());
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::shared_ptr<QPDF> Open(const std::string& bytes) {
+    auto pdf = std::make_shared<QPDF>();
+    pdf->setSuppressWarnings(true);
+    pdf->processMemoryFile("test", bytes.data(), bytes.size());
+    return pdf;
+}
+
+TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
+    {
+        std::string bytes = WithObjectStreams();
+        std::shared_ptr<QPDF> pdf = Open(bytes);
+        std::shared_ptr<QPDF> plain = Open(bytes);
+        TObjectReader reader(*pdf);
+        int inStreams = 0;
+        for (auto& [og, entry] : pdf->getXRefTable()) {
+            SCOPED_TRACE(og.unparse(' '));
+            QPDFObjectHandle object = pdf->getObject(og);
+            QPDFObjectHandle read = reader.Read(object);
+            if (entry.getType() == 2) {
+                ++inStreams;
+                EXPECT_FALSE(read.isIndirect()); // parsed on its own
+                EXPECT_EQ(read.unparse(), plain->getObject(og).unparseResolved());
+                EXPECT_EQ(reader.Read(object).unparse(), read.unparse()); // asked again
+            } else {
+                EXPECT_TRUE(read.isIndirect());
+                EXPECT_EQ(read.getObjGen(), og);
+            }
+        }
+        EXPECT_GT(inStreams, 5);
+    }
+    // A direct object is its own value.
+    TPdfBuilder builder;
+    TObjectReader reader(builder.Pdf());
+    EXPECT_EQ(reader.Read(QPDFObjectHandle::newInteger(3)).getIntValue(), 3);
+}
+
+// A file whose objects 3, 4 and 5 lie in the object stream 2, written by hand so that the stream
+// can be damaged: `dict` is the stream's dictionary without /Length, `data` its data.
+std::string HandMadeObjectStream(const std::string& dict, const std::string& data) {
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<size_t> offsets;
+    offsets.push_back(pdf.size());
+    pdf += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    offsets.push_back(pdf.size());
+    pdf += "2 0 obj\n<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+           data + "\nendstream\nendobj\n";
+    size_t xref = pdf.size();
+    std::string entries;
+    auto entry = [&entries](int type, size_t field, int index) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            entries += static_cast<char>((field >> shift) & 0xff);
+        }
+        entries += static_cast<char>(index);
+    };
+    entry(0, 0, 0);
+    entry(1, offsets[0], 0);
+    entry(1, offsets[1], 0);
+    for (int i = 0; i < 3; ++i) {
+        entry(2, 2, i);
+    }
+    entry(1, xref, 0);
+    pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [ 1 4 1 ] /Root 1 0 R /Length " +
+           std::to_string(entries.size()) + " >>\nstream\n" + entries +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(ObjectReader, ObjectsOfADamagedObjectStreamAreLeftToQpdf) {
+    // Objects: 3 at 0, 4 at 11, 5 at 21 after /First.
+    const std::string body = "<< /A 1 >> [ 1 2 3 ] (text)";
+    const std::string header = "3 0 4 11 5 21\n";
+    const std::string first = std::to_string(header.size());
+    struct TCase {
+        const char* Name;
+        std::string Dict, Data;
+        std::vector<int> Direct; // objects read on their own; the others are left to qpdf
+    } cases[] = {
+        {"intact", "/Type /ObjStm /N 3 /First " + first, header + body, {3, 4, 5}},
+        {"header not numbers", "/Type /ObjStm /N 3 /First " + first, "3 0 4 x1 5 21\n" + body, {}},
+        {"header shorter than its count", "/Type /ObjStm /N 4 /First " + first, header + body, {}},
+        {"object missing from the header",
+         "/Type /ObjStm /N 2 /First " + first,
+         header + body,
+         {3, 4}},
+        {"object listed twice", "/Type /ObjStm /N 3 /First " + first, "3 0 4 11 3 21\n" + body, {}},
+        {"offset past the data",
+         "/Type /ObjStm /N 3 /First " + first,
+         "3 0 4 11 5 99\n" + body,
+         {}},
+        {"not an object stream", "/Type /XObject /N 3 /First " + first, header + body, {}},
+        {"no count", "/Type /ObjStm /First " + first, header + body, {}},
+        {"first past the data", "/Type /ObjStm /N 3 /First 999", header + body, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::shared_ptr<QPDF> pdf = Open(HandMadeObjectStream(c.Dict, c.Data));
+        TObjectReader reader(*pdf);
+        for (int number : {3, 4, 5}) {
+            SCOPED_TRACE(number);
+            bool direct = std::find(c.Direct.begin(), c.Direct.end(), number) != c.Direct.end();
+            EXPECT_EQ(!reader.Read(pdf->getObject(number, 0)).isIndirect(), direct);
+        }
+    }
+    std::shared_ptr<QPDF> pdf = Open(HandMadeObjectStream(cases[0].Dict, cases[0].Data));
+    TObjectReader reader(*pdf);
+    EXPECT_EQ(reader.Read(pdf->getObject(3, 0)).unparse(), "<< /A 1 >>");
+    EXPECT_EQ(reader.Read(pdf->getObject(4, 0)).unparse(), "[ 1 2 3 ]");
+    EXPECT_EQ(reader.Read(pdf->getObject(5, 0)).unparse(), "(text)");
+}
+
+} // namespace
+} // namespace quorvix::test
