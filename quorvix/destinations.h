@@ -15,7 +15,7 @@ namespace quorvix {
 // through a TObjectReader: nothing else of their object streams is parsed.
 class TDestinationResolver {
 public:
-    explicit TDestinationResolver(QPDF& source) : Source(source), Reader(source) {}
+    TDestinationResolver(QPDF& source, TObjectReader& reader) : Source(source), Reader(reader) {}
 
     // Returns the value of `object` for reading (see TObjectReader::Read).
     QPDFObjectHandle Read(QPDFObjectHandle object) { return Reader.Read(object); }
@@ -52,7 +52,7 @@ private:
     };
 
     QPDF& Source;
-    TObjectReader Reader;
+    TObjectReader& Reader;
     std::map<QPDFObjGen, TKidOffsets> Offsets;
 };
 

@@ -84,8 +84,9 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     OpenForReading(source, bigFile);
 
     // One page more than a result can tell is enough to know it cannot.
-    TPageRun run =
-        FindPageRun(source, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
+    TObjectReader reader(source);
+    TPageRun run = FindPageRun(source, reader, settings.SeparateAtPage,
+                               std::min(settings.PageCount, MaxResult + 1));
     if (run.Pages.empty()) {
         throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
     }
@@ -101,7 +102,7 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     stamp.Position = settings.Position;
     stamp.TextColour = settings.TextColour;
     stamp.BigFileName = bigFile.filename().string();
-    BuildIndex(source, index, run, stamp);
+    BuildIndex(source, reader, index, run, stamp);
 
     WriteIndex(source, index, IndexPathFor(bigFile), options);
     return static_cast<int32_t>(run.Pages.size());

@@ -110,7 +110,8 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
 
 } // namespace
 
-void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStamp& stamp) {
+void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
+                const TIndexStamp& stamp) {
     TObjectCopier copier(source, index);
     TResourcePruner pruner(copier);
 
@@ -127,7 +128,7 @@ void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStam
     }
 
     TBigFile big{stamp.BigFileName, run.TotalPages};
-    TDestinationResolver resolver(source);
+    TDestinationResolver resolver(source, reader);
     std::vector<QPDFObjectHandle> widgets;
 
     // Learn everything about the sources first: the pruner's overrides must be in place before

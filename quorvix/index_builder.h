@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorvix/object_reader.h"
 #include "quorvix/page_tree.h"
 
 #include <qpdf/QPDF.hh>
@@ -17,7 +18,9 @@ struct TIndexStamp {
 
 // Builds the index document in `index` (an empty PDF) from the pages of `run` of `source`:
 // each page with what it reaches and nothing of the pages left out, its resources cut down to
-// what its content uses, links kept only where they lead to a copied page, and the stamp.
-void BuildIndex(QPDF& source, QPDF& index, const TPageRun& run, const TIndexStamp& stamp);
+// what its content uses, links and navigation carried over, and the stamp. Navigation is looked
+// up through `reader`.
+void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
+                const TIndexStamp& stamp);
 
 } // namespace quorvix

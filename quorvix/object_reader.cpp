@@ -92,8 +92,13 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         return it->second;
     }
     if (!XRefRead) {
-        XRef = Source.getXRefTable();
+        // Only a cross-reference stream (or a hybrid file's) can put objects in object streams;
+        // a plain table's file is left to qpdf without copying its table.
         XRefRead = true;
+        QPDFObjectHandle trailer = Source.getTrailer();
+        if (trailer.hasKey("/W") || trailer.hasKey("/XRefStm")) {
+            XRef = Source.getXRefTable();
+        }
     }
     auto entry = XRef.find(og);
     if (entry == XRef.end() || entry->second.getType() != 2) {

@@ -44,6 +44,12 @@ bool IsTreeNode(QPDFObjectHandle node) {
     return node.getKey("/Kids").isArray();
 }
 
+// The same for a node read through `reader` (its values may be references still).
+bool IsTreeNode(TObjectReader& reader, QPDFObjectHandle node) {
+    return node.isDictionary() && !reader.Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
+           reader.Read(node.getKey("/Kids")).isArray();
+}
+
 TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& inherited) {
     TInherited all = Merge(inherited, page);
     return TSourcePage{page, number, all.Resources, all.MediaBox, all.CropBox, all.Rotate};
@@ -53,16 +59,20 @@ TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& in
 struct TTreeLies {};
 
 struct TFrame {
-    QPDFObjectHandle Node = QPDFObjectHandle::newNull();
+    QPDFObjectHandle Node = QPDFObjectHandle::newNull(); // its value (read through the reader)
     QPDFObjectHandle Kids = QPDFObjectHandle::newNull();
     int Next = 0;
     TInherited Inherited;
+    QPDFObjectHandle Ref = QPDFObjectHandle::newNull(); // the node as its parent names it
 };
 
-// The fast walk: trusts /Count to skip subtrees, checks every node it enters.
+// The fast walk: trusts /Count to skip subtrees, checks every node it enters. Nodes and skipped
+// kids are read through the reader: only the pages it returns are resolved by qpdf.
 class TCountDescent {
 public:
-    explicit TCountDescent(QPDFObjectHandle root) { Enter(root, TInherited{}); }
+    TCountDescent(TObjectReader& reader, QPDFObjectHandle root) : Reader(reader) {
+        Enter(root, TInherited{});
+    }
 
     // Skips `skip` pages, by /Count where it can.
     void Skip(int64_t skip) { Skipping = skip; }
@@ -73,8 +83,8 @@ public:
             TFrame& frame = Frames.back();
             int kidCount = frame.Kids.getArrayNItems();
             if (frame.Next >= kidCount) {
-                if (frame.Node.isIndirect()) {
-                    Ancestors.erase(frame.Node.getObjGen());
+                if (frame.Ref.isIndirect()) {
+                    Ancestors.erase(frame.Ref.getObjGen());
                 }
                 Frames.pop_back();
                 continue;
@@ -82,7 +92,7 @@ public:
             // A node whose /Count equals its number of kids is read as flat: kid i is page i.
             // The kid actually taken is checked to be a page.
             if (Skipping > 0 && frame.Next == 0) {
-                QPDFObjectHandle nodeCount = frame.Node.getKey("/Count");
+                QPDFObjectHandle nodeCount = Reader.Read(frame.Node.getKey("/Count"));
                 if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount &&
                     Skipping < kidCount) {
                     frame.Next = static_cast<int>(Skipping);
@@ -94,11 +104,12 @@ public:
                 }
             }
             QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next++);
-            if (!kid.isDictionary()) {
+            QPDFObjectHandle value = Reader.Read(kid);
+            if (!value.isDictionary()) {
                 continue; // not a page: left out, as readers do
             }
-            if (IsTreeNode(kid)) {
-                QPDFObjectHandle pagesBelow = kid.getKey("/Count");
+            if (IsTreeNode(Reader, value)) {
+                QPDFObjectHandle pagesBelow = Reader.Read(value.getKey("/Count"));
                 if (!pagesBelow.isInteger() || pagesBelow.getIntValue() < 0) {
                     throw TTreeLies{};
                 }
@@ -128,15 +139,19 @@ private:
         if (node.isIndirect() && !Ancestors.insert(node.getObjGen()).second) {
             throw TTreeLies{};
         }
-        Frames.push_back(TFrame{node, node.getKey("/Kids"), 0, Merge(outer, node)});
+        QPDFObjectHandle value = Reader.Read(node);
+        Frames.push_back(
+            TFrame{value, Reader.Read(value.getKey("/Kids")), 0, Merge(outer, value), node});
     }
 
+    TObjectReader& Reader;
     std::vector<TFrame> Frames;
     std::set<QPDFObjGen> Ancestors;
     int64_t Skipping = 0;
 };
 
-TPageRun DescendByCount(QPDFObjectHandle root, int64_t first, int64_t count) {
+TPageRun DescendByCount(TObjectReader& reader, QPDFObjectHandle root, int64_t first,
+                        int64_t count) {
     QPDFObjectHandle rootCount = root.getKey("/Count");
     if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
         throw TTreeLies{};
@@ -147,7 +162,7 @@ TPageRun DescendByCount(QPDFObjectHandle root, int64_t first, int64_t count) {
         throw TTreeLies{}; // an error only when the whole tree agrees
     }
     int64_t wanted = std::min(count, run.TotalPages - first + 1);
-    TCountDescent descent(root);
+    TCountDescent descent(reader, root);
     descent.Skip(first - 1);
     TSourcePage page;
     while (static_cast<int64_t>(run.Pages.size()) < wanted) {
@@ -201,13 +216,13 @@ TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
 
 } // namespace
 
-TPageRun FindPageRun(QPDF& pdf, int64_t first, int64_t count) {
+TPageRun FindPageRun(QPDF& pdf, TObjectReader& reader, int64_t first, int64_t count) {
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
     if (!IsTreeNode(root)) {
         throw TQuorvixError(QUORVIX_E_DAMAGED);
     }
     try {
-        return DescendByCount(root, first, count);
+        return DescendByCount(reader, root, first, count);
     } catch (const TTreeLies&) {
         return WalkWholeTree(root, first, count);
     }

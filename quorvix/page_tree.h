@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvix/object_reader.h"
+
 #include <cstdint>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -26,9 +28,10 @@ struct TPageRun {
 // Finds pages `first` to `first + count - 1` (counted from 1, stopping at the last page) of
 // `pdf`. Descends the page tree by its /Count values, reading only the nodes on the way to the
 // wanted pages; when the tree turns out to lie about its counts or to loop, it walks the whole
-// tree instead, skipping nodes seen before. Never recursive. Throws
+// tree instead, skipping nodes seen before. Page tree nodes are read through `reader`. Never
+// recursive. Throws
 // TQuorvixError(QUORVIX_E_DAMAGED) when there is no page tree, QUORVIX_E_LIMITS when it is deeper
 // than the library handles. An empty Pages means `first` lies past the last page.
-TPageRun FindPageRun(QPDF& pdf, int64_t first, int64_t count);
+TPageRun FindPageRun(QPDF& pdf, TObjectReader& reader, int64_t first, int64_t count);
 
 } // namespace quorvix

@@ -252,25 +252,31 @@ TEST(Copy, LinksLeadToCopiedPagesOrIntoTheBigFileOrAreDropped) {
 }
 
 TEST(Copy, PageAttributesInheritedFromTheTreeAreKept) {
-    TTempDir dir;
-    TPdfBuilder builder;
-    QPDFObjectHandle node = builder.AddNode("/MediaBox [ 0 0 300 400 ] /CropBox [ 10 10 290 390 ] "
-                                            "/Rotate 90 /Resources << /Font << /F1 << /TestMark "
-                                            "/F1 >> >> >>");
-    QPDFObjectHandle inner = builder.AddNode("/Rotate 180", node);
-    builder.AddPage("BT /F1 1 Tf ET", "", inner, true);
-    builder.AddPage("BT /F1 1 Tf ET", "/Rotate 0 /MediaBox [ 0 0 100 100 ]", node);
-    builder.Save(dir / "big.pdf");
-    ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 2, nullptr), 2);
-    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
-    QPDFObjectHandle first = index.Pages[0];
-    EXPECT_EQ(first.getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
-    EXPECT_EQ(first.getKey("/CropBox").unparse(), "[ 10 10 290 390 ]");
-    EXPECT_EQ(first.getKey("/Rotate").getIntValue(), 180);
-    EXPECT_EQ(Keys(first.getKey("/Resources").getKey("/Font")), std::set<std::string>{"/F1"});
-    QPDFObjectHandle second = index.Pages[1];
-    EXPECT_EQ(second.getKey("/MediaBox").unparse(), "[ 0 0 100 100 ]");
-    EXPECT_EQ(second.getKey("/Rotate").getIntValue(), 0);
+    // The page tree is read through the object reader when it lies in object streams.
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "object streams" : "plain objects");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.UseObjectStreams(objectStreams);
+        QPDFObjectHandle node =
+            builder.AddNode("/MediaBox [ 0 0 300 400 ] /CropBox [ 10 10 290 390 ] "
+                            "/Rotate 90 /Resources << /Font << /F1 << /TestMark "
+                            "/F1 >> >> >>");
+        QPDFObjectHandle inner = builder.AddNode("/Rotate 180", node);
+        builder.AddPage("BT /F1 1 Tf ET", "", inner, true);
+        builder.AddPage("BT /F1 1 Tf ET", "/Rotate 0 /MediaBox [ 0 0 100 100 ]", node);
+        builder.Save(dir / "big.pdf");
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 2, nullptr), 2);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        QPDFObjectHandle first = index.Pages[0];
+        EXPECT_EQ(first.getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
+        EXPECT_EQ(first.getKey("/CropBox").unparse(), "[ 10 10 290 390 ]");
+        EXPECT_EQ(first.getKey("/Rotate").getIntValue(), 180);
+        EXPECT_EQ(Keys(first.getKey("/Resources").getKey("/Font")), std::set<std::string>{"/F1"});
+        QPDFObjectHandle second = index.Pages[1];
+        EXPECT_EQ(second.getKey("/MediaBox").unparse(), "[ 0 0 100 100 ]");
+        EXPECT_EQ(second.getKey("/Rotate").getIntValue(), 0);
+    }
 }
 
 } // namespace

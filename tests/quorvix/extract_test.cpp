@@ -40,29 +40,34 @@ TEST(Extract, CopiesTheRunOfPagesAndStopsAtTheLastPage) {
 }
 
 TEST(Extract, FindsPagesInADeepAndUnevenPageTree) {
-    TTempDir dir;
-    TPdfBuilder builder;
-    QPDFObjectHandle a = builder.AddNode();
-    builder.AddPage("", "", a);
-    QPDFObjectHandle b = builder.AddNode("", a);
-    builder.AddPage("", "", b);
-    builder.AddPage("", "", b);
-    builder.AddPage();
-    QPDFObjectHandle c = builder.AddNode();
-    QPDFObjectHandle d = builder.AddNode("", c);
-    QPDFObjectHandle e = builder.AddNode("", d);
-    builder.AddPage("", "", e);
-    builder.AddNode("", c); // empty node
-    builder.AddPage("", "", c);
-    builder.Save(dir / "tree.pdf");
-    for (int32_t first = 1; first <= 6; ++first) {
-        SCOPED_TRACE(first);
-        ASSERT_EQ(RunIndex(dir / "tree.pdf", first, 2), first == 6 ? 1 : 2);
-        std::vector<int> expected{first};
-        if (first < 6) {
-            expected.push_back(first + 1);
+    // The page tree is read through the object reader when it lies in object streams.
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "object streams" : "plain objects");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.UseObjectStreams(objectStreams);
+        QPDFObjectHandle a = builder.AddNode();
+        builder.AddPage("", "", a);
+        QPDFObjectHandle b = builder.AddNode("", a);
+        builder.AddPage("", "", b);
+        builder.AddPage("", "", b);
+        builder.AddPage();
+        QPDFObjectHandle c = builder.AddNode();
+        QPDFObjectHandle d = builder.AddNode("", c);
+        QPDFObjectHandle e = builder.AddNode("", d);
+        builder.AddPage("", "", e);
+        builder.AddNode("", c); // empty node
+        builder.AddPage("", "", c);
+        builder.Save(dir / "tree.pdf");
+        for (int32_t first = 1; first <= 6; ++first) {
+            SCOPED_TRACE(first);
+            ASSERT_EQ(RunIndex(dir / "tree.pdf", first, 2), first == 6 ? 1 : 2);
+            std::vector<int> expected{first};
+            if (first < 6) {
+                expected.push_back(first + 1);
+            }
+            EXPECT_EQ(TestPages(dir / "tree-idx.pdf"), expected);
         }
-        EXPECT_EQ(TestPages(dir / "tree-idx.pdf"), expected);
     }
 }
 

@@ -61,6 +61,16 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
         }
         EXPECT_GT(inStreams, 5);
     }
+    // A file with a plain cross-reference table has no object streams: all is left to qpdf.
+    {
+        TPdfBuilder plainBuilder;
+        plainBuilder.AddPages(2);
+        std::shared_ptr<QPDF> pdf = Open(plainBuilder.SaveToString());
+        TObjectReader reader(*pdf);
+        for (auto& [og, entry] : pdf->getXRefTable()) {
+            EXPECT_TRUE(reader.Read(pdf->getObject(og)).isIndirect()) << og.unparse(' ');
+        }
+    }
     // A direct object is its own value.
     TPdfBuilder builder;
     TObjectReader reader(builder.Pdf());
