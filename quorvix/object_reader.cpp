@@ -7,6 +7,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 namespace quorvix {
 namespace {
@@ -97,14 +98,30 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         XRefRead = true;
         QPDFObjectHandle trailer = Source.getTrailer();
         if (trailer.hasKey("/W") || trailer.hasKey("/XRefStm")) {
-            XRef = Source.getXRefTable();
+            // Kept as one flat table: qpdf hands out a copy of its map, freed right here.
+            std::map<QPDFObjGen, QPDFXRefEntry> table = Source.getXRefTable();
+            // A table whose numbers run far past its entries (a damaged file) is not worth the
+            // memory: qpdf reads those files alone.
+            int highest = table.empty() ? 0 : table.rbegin()->first.getObj();
+            if (highest > 0 && static_cast<size_t>(highest) <= 8 * table.size() + 65536) {
+                StreamOf.assign(static_cast<size_t>(highest) + 1, 0);
+            }
+            for (const auto& [entryOg, entry] : table) {
+                if (entry.getType() == 2 && entryOg.getGen() == 0 && entryOg.getObj() > 0 &&
+                    static_cast<size_t>(entryOg.getObj()) < StreamOf.size() &&
+                    entry.getObjStreamNumber() > 0) {
+                    StreamOf[static_cast<size_t>(entryOg.getObj())] = entry.getObjStreamNumber();
+                }
+            }
         }
     }
-    auto entry = XRef.find(og);
-    if (entry == XRef.end() || entry->second.getType() != 2) {
+    if (og.getGen() != 0 || og.getObj() <= 0 ||
+        static_cast<size_t>(og.getObj()) >= StreamOf.size() ||
+        StreamOf[static_cast<size_t>(og.getObj())] == 0) {
         return object;
     }
-    const TStream& stream = Stream(entry->second.getObjStreamNumber());
+    int streamNumber = StreamOf[static_cast<size_t>(og.getObj())];
+    const TStream& stream = Stream(streamNumber);
     auto offset = stream.Offsets.find(og.getObj());
     if (!stream.Usable || offset == stream.Offsets.end()) {
         return object;
@@ -112,8 +129,7 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
     QPDFObjectHandle result = object;
     try {
         auto input = std::make_shared<BufferInputSource>(
-            "object stream " + std::to_string(entry->second.getObjStreamNumber()),
-            stream.Data.get());
+            "object stream " + std::to_string(streamNumber), stream.Data.get());
         input->seek(static_cast<qpdf_offset_t>(stream.First + offset->second), SEEK_SET);
         QPDFTokenizer tokenizer;
         bool empty = false;

@@ -5,8 +5,8 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFXRefEntry.hh>
 #include <string>
+#include <vector>
 
 namespace quorvix {
 
@@ -38,7 +38,8 @@ private:
 
     QPDF& Source;
     bool XRefRead = false;
-    std::map<QPDFObjGen, QPDFXRefEntry> XRef;
+    // For each object number, the object stream holding it (generation 0), or 0.
+    std::vector<int> StreamOf;
     std::map<int, TStream> Streams;
     std::map<QPDFObjGen, QPDFObjectHandle> Parsed;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace quorvix::test {
@@ -34,7 +35,7 @@ std::string WithObjectStreams() {
 std::shared_ptr<QPDF> Open(const std::string& bytes) {
     auto pdf = std::make_shared<QPDF>();
     pdf->setSuppressWarnings(true);
-    pdf->processMemoryFile("test", bytes.data(), bytes.size());
+    pdf->processInputSource(std::make_shared<BufferInputSource>("test", bytes)); // a copy
     return pdf;
 }
 
