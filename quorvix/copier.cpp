@@ -162,6 +162,11 @@ void TObjectCopier::FillStream(QPDFObjectHandle source, QPDFObjectHandle target)
                    overrides == Overrides.end() ? nullptr : &overrides->second);
     target.replaceStreamData(std::make_shared<TSourceStreamData>(source),
                              targetDict.getKey("/Filter"), targetDict.getKey("/DecodeParms"));
+    if (!targetDict.getKey("/Filter").isNull()) {
+        // Already filtered data is written as it is: left to itself the writer first tries to
+        // recompress it and, for filters it cannot decode (JPEG and the like), reads it twice.
+        target.setFilterOnWrite(false);
+    }
 }
 
 void TObjectCopier::Drain() {
