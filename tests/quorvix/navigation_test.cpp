@@ -318,7 +318,9 @@ TEST_P(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
     for (int page : {1, 2, 6, 7, 8}) {
         QPDFObjectHandle how = QPDFObjectHandle::newDictionary();
         how.replaceKey("/Dest", Dest(page, "/Fit"));
-        links.emplace_back("P" + std::to_string(page), how);
+        std::string mark = "P";
+        mark += std::to_string(page);
+        links.emplace_back(mark, how);
     }
     AddLinks(links);
     TReadPdf index = Index();
