@@ -12,11 +12,11 @@ constexpr size_t MaxTreeEntries = 1000000;
 constexpr int MaxFieldDepth = 4096;
 
 QPDFObjectHandle FileSpec(const std::string& name) {
-    QPDFObjectHandle spec = QPDFObjectHandle::newDictionary();
-    spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
-    spec.replaceKey("/F", QPDFObjectHandle::newString(name));
-    spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(name));
-    return spec;
+    QPDFObjectHandle fileSpec = QPDFObjectHandle::newDictionary();
+    fileSpec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+    fileSpec.replaceKey("/F", QPDFObjectHandle::newString(name));
+    fileSpec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(name));
+    return fileSpec;
 }
 
 } // namespace
