@@ -118,7 +118,7 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
 }
 
 QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
-    QPDFObjectHandle root = Source.getRoot();
+    QPDFObjectHandle root = Reader.Catalog();
     QPDFObjectHandle names = Read(root.getKey("/Names"));
     QPDFObjectHandle found = names.isDictionary()
                                  ? FindInNameTree(Reader, names.getKey("/Dests"), name)
@@ -215,7 +215,7 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
             return -1;
         }
         index += offset;
-        if (SameObject(parent, Source.getRoot().getKey("/Pages"))) {
+        if (SameObject(parent, Reader.Catalog().getKey("/Pages"))) {
             return index;
         }
         child = parent;

@@ -15,7 +15,7 @@ namespace quorvix {
 // through a TObjectReader: nothing else of their object streams is parsed.
 class TDestinationResolver {
 public:
-    TDestinationResolver(QPDF& source, TObjectReader& reader) : Source(source), Reader(reader) {}
+    explicit TDestinationResolver(TObjectReader& reader) : Reader(reader) {}
 
     // Returns the value of `object` for reading (see TObjectReader::Read).
     QPDFObjectHandle Read(QPDFObjectHandle object) { return Reader.Read(object); }
@@ -51,7 +51,6 @@ private:
         bool Broken = false;
     };
 
-    QPDF& Source;
     TObjectReader& Reader;
     std::map<QPDFObjGen, TKidOffsets> Offsets;
 };

@@ -33,9 +33,11 @@ void MakeQuiet(QPDF& pdf) {
     pdf.setLogger(logger);
 }
 
-void OpenForReading(QPDF& pdf, const fs::path& bigFile) {
+// Opens `bigFile` into `pdf`; returns the source qpdf reads it from.
+std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) {
+    auto input = std::make_shared<TFileSource>(bigFile);
     try {
-        pdf.processInputSource(std::make_shared<TFileSource>(bigFile));
+        pdf.processInputSource(input);
     } catch (const QPDFExc& e) {
         switch (e.getErrorCode()) {
         case qpdf_e_password:
@@ -52,6 +54,7 @@ void OpenForReading(QPDF& pdf, const fs::path& bigFile) {
     } catch (const std::exception&) {
         throw TQuorvixError(QUORVIX_E_DAMAGED);
     }
+    return input;
 }
 
 void WriteIndex(QPDF& source, QPDF& index, const fs::path& indexPath,
@@ -87,12 +90,12 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
                     const TExtractOptions& options) {
     QPDF source;
     MakeQuiet(source);
-    OpenForReading(source, bigFile);
+    std::shared_ptr<InputSource> input = OpenForReading(source, bigFile);
 
     // One page more than a result can tell is enough to know it cannot.
-    TObjectReader reader(source);
-    TPageRun run = FindPageRun(source, reader, settings.SeparateAtPage,
-                               std::min(settings.PageCount, MaxResult + 1));
+    TObjectReader reader(source, input);
+    TPageRun run =
+        FindPageRun(reader, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
     if (run.Pages.empty()) {
         throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
     }

@@ -128,7 +128,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     }
 
     TBigFile big{stamp.BigFileName, run.TotalPages};
-    TDestinationResolver resolver(source, reader);
+    TDestinationResolver resolver(reader);
     std::vector<QPDFObjectHandle> widgets;
 
     // Learn everything about the sources first: the pruner's overrides must be in place before
@@ -158,7 +158,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
             }
         }
     }
-    std::vector<QPDFObjectHandle> fields = PrepareForm(source, copier, widgets);
+    std::vector<QPDFObjectHandle> fields = PrepareForm(source, reader.Catalog(), copier, widgets);
 
     std::string text = ToWinAnsi(stamp.LinkText);
     bool stamped = !stamp.LinkText.empty();
@@ -245,10 +245,10 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     pagesRoot.replaceKey("/Kids", kids);
     pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
 
-    CopyForm(source, index, copier, fields);
-    CopyOutline(source, index, copier, resolver, big, run.Pages.front().Number - 1,
+    CopyForm(reader.Catalog(), index, copier, fields);
+    CopyOutline(reader.Catalog(), index, copier, resolver, big, run.Pages.front().Number - 1,
                 run.Pages.back().Number - 1);
-    CopyPageLabels(source, index, copier, run);
+    CopyPageLabels(reader.Catalog(), index, copier, run);
     CopyInfo(source, index, copier);
 }
 

@@ -97,9 +97,10 @@ struct TOutlineNode {
 // the pages, so only the items around the run can lead into it.
 constexpr size_t OutlineSearchFrom = 8;
 
-void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationResolver& resolver,
-                 const TBigFile& big, int64_t firstIndex, int64_t lastIndex) {
-    QPDFObjectHandle outlines = resolver.Read(source.getRoot().getKey("/Outlines"));
+void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
+                 TDestinationResolver& resolver, const TBigFile& big, int64_t firstIndex,
+                 int64_t lastIndex) {
+    QPDFObjectHandle outlines = resolver.Read(catalog.getKey("/Outlines"));
     if (!outlines.isDictionary()) {
         return;
     }
@@ -269,7 +270,7 @@ void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationR
     }
     root.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
     index.getRoot().replaceKey("/Outlines", root);
-    QPDFObjectHandle mode = source.getRoot().getKey("/PageMode");
+    QPDFObjectHandle mode = resolver.Read(catalog.getKey("/PageMode"));
     if (mode.isNameAndEquals("/UseOutlines")) {
         index.getRoot().replaceKey("/PageMode", mode.shallowCopy());
     }
@@ -277,8 +278,9 @@ void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationR
 
 // Page labels.
 
-void CopyPageLabels(QPDF& source, QPDF& index, TObjectCopier& copier, const TPageRun& run) {
-    QPDFObjectHandle tree = source.getRoot().getKey("/PageLabels");
+void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
+                    const TPageRun& run) {
+    QPDFObjectHandle tree = catalog.getKey("/PageLabels");
     if (!tree.isDictionary() || run.Pages.empty()) {
         return;
     }
@@ -347,10 +349,11 @@ void CopyPageLabels(QPDF& source, QPDF& index, TObjectCopier& copier, const TPag
 
 // Forms.
 
-std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, TObjectCopier& copier,
+std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, QPDFObjectHandle catalog,
+                                          TObjectCopier& copier,
                                           const std::vector<QPDFObjectHandle>& widgets) {
     std::vector<QPDFObjectHandle> fields;
-    QPDFObjectHandle form = source.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle form = catalog.getKey("/AcroForm");
     if (!form.isDictionary() || widgets.empty()) {
         return fields;
     }
@@ -404,9 +407,9 @@ std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, TObjectCopier& copier,
     return fields;
 }
 
-void CopyForm(QPDF& source, QPDF& index, TObjectCopier& copier,
+void CopyForm(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
               const std::vector<QPDFObjectHandle>& fields) {
-    QPDFObjectHandle form = source.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle form = catalog.getKey("/AcroForm");
     if (!form.isDictionary() || fields.empty()) {
         return;
     }

@@ -41,18 +41,21 @@ void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFi
 // `firstIndex` to `lastIndex` of the big file, from 0), with the items above them (leading to the
 // big file); titles, nesting, open state, colour and style kept. Long lists of sibling items are
 // taken to follow the order of the pages and searched for the run rather than read through.
-void CopyOutline(QPDF& source, QPDF& index, TObjectCopier& copier, TDestinationResolver& resolver,
-                 const TBigFile& big, int64_t firstIndex, int64_t lastIndex);
+void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
+                 TDestinationResolver& resolver, const TBigFile& big, int64_t firstIndex,
+                 int64_t lastIndex);
 
 // Gives the index the page labels the run's pages have in the big file.
-void CopyPageLabels(QPDF& source, QPDF& index, TObjectCopier& copier, const TPageRun& run);
+void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
+                    const TPageRun& run);
 
 // Keeps the form fields whose widgets `widgets` (source annotations kept on copied pages) lie in
 // the index: registers the copier overrides that cut the field tree down. Call before copying the
 // pages; then call CopyForm with the fields it returns after.
-std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, TObjectCopier& copier,
+std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, QPDFObjectHandle catalog,
+                                          TObjectCopier& copier,
                                           const std::vector<QPDFObjectHandle>& widgets);
-void CopyForm(QPDF& source, QPDF& index, TObjectCopier& copier,
+void CopyForm(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
               const std::vector<QPDFObjectHandle>& fields);
 
 // Gives the index the big file's title, author, subject and keywords, and our producer.

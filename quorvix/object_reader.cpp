@@ -1,5 +1,6 @@
 #include "quorvix/object_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace quorvix {
 namespace {
@@ -28,6 +32,168 @@ bool ReadNumber(const unsigned char* text, size_t end, size_t& at, int64_t& valu
         ++at;
     }
     return at > start && (at == end || IsPdfSpace(text[at]));
+}
+
+// How far from the end "startxref" is looked for, and how much of a cross-reference stream's
+// start ("12 0 obj << ... >> stream") is read at once.
+constexpr size_t TailSize = 1024;
+constexpr size_t HeadSize = 8192;
+constexpr size_t MaxSections = 4096;
+constexpr int64_t MaxXRefData = int64_t{1} << 28;
+
+bool StartsWith(const std::string& text, size_t at, const char* word) {
+    return text.compare(at, std::char_traits<char>::length(word), word) == 0;
+}
+
+std::string ReadAt(InputSource& input, qpdf_offset_t offset, size_t length) {
+    std::string bytes(length, '\0');
+    input.seek(offset, SEEK_SET);
+    bytes.resize(input.read(bytes.data(), length));
+    return bytes;
+}
+
+// The offset after the last "startxref" near the end of the file, or -1.
+qpdf_offset_t FindStartXRef(InputSource& input) {
+    input.seek(0, SEEK_END);
+    qpdf_offset_t end = input.tell();
+    qpdf_offset_t from =
+        end > static_cast<qpdf_offset_t>(TailSize) ? end - static_cast<qpdf_offset_t>(TailSize) : 0;
+    std::string tail = ReadAt(input, from, static_cast<size_t>(end - from));
+    size_t at = tail.rfind("startxref");
+    if (at == std::string::npos) {
+        return -1;
+    }
+    at += 9;
+    int64_t offset = 0;
+    const auto* text = reinterpret_cast<const unsigned char*>(tail.data());
+    return ReadNumber(text, tail.size(), at, offset) && offset < end ? offset : -1;
+}
+
+// One cross-reference stream: for each object number it lists, the object stream that holds
+// the object, or 0 when the object lies elsewhere or is free.
+struct TXRefSection {
+    QPDFObjectHandle Dict;
+    std::vector<std::pair<int, int>> Entries;
+};
+
+// Reads the cross-reference stream at `offset`; false when it is not one or anything about it
+// is unusual (qpdf, which has read it already, knows better then).
+bool ReadXRefStream(const std::shared_ptr<InputSource>& input, qpdf_offset_t offset, QPDF& scratch,
+                    TXRefSection& section) {
+    std::string head = ReadAt(*input, offset, HeadSize);
+    const auto* text = reinterpret_cast<const unsigned char*>(head.data());
+    size_t at = 0;
+    int64_t number = 0;
+    int64_t generation = 0;
+    if (!ReadNumber(text, head.size(), at, number) ||
+        !ReadNumber(text, head.size(), at, generation)) {
+        return false;
+    }
+    while (at < head.size() && IsPdfSpace(text[at])) {
+        ++at;
+    }
+    if (!StartsWith(head, at, "obj")) {
+        return false;
+    }
+    auto headInput = std::make_shared<BufferInputSource>("cross-reference stream", head);
+    headInput->seek(static_cast<qpdf_offset_t>(at + 3), SEEK_SET);
+    QPDFTokenizer tokenizer;
+    bool empty = false;
+    section.Dict = QPDFObjectHandle::parse(headInput, "cross-reference stream", tokenizer, empty,
+                                           nullptr, &scratch);
+    if (empty || !section.Dict.isDictionary() ||
+        !section.Dict.getKey("/Type").isNameAndEquals("/XRef")) {
+        return false;
+    }
+    QPDFTokenizer::Token keyword = tokenizer.readToken(headInput, "cross-reference stream", true);
+    if (!keyword.isWord("stream")) {
+        return false;
+    }
+    at = static_cast<size_t>(headInput->tell());
+    if (StartsWith(head, at, "\r\n")) {
+        at += 2;
+    } else if (StartsWith(head, at, "\n")) {
+        at += 1;
+    } else {
+        return false;
+    }
+
+    QPDFObjectHandle length = section.Dict.getKey("/Length");
+    QPDFObjectHandle size = section.Dict.getKey("/Size");
+    QPDFObjectHandle widths = section.Dict.getKey("/W");
+    QPDFObjectHandle filter = section.Dict.getKey("/Filter");
+    QPDFObjectHandle parameters = section.Dict.getKey("/DecodeParms");
+    if (!length.isInteger() || length.getIntValue() < 0 || length.getIntValue() > MaxXRefData ||
+        !size.isInteger() || size.getIntValue() < 0 || !widths.isArray() ||
+        widths.getArrayNItems() != 3) {
+        return false;
+    }
+    int w[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        QPDFObjectHandle width = widths.getArrayItem(i);
+        if (!width.isInteger() || width.getIntValue() < 0 || width.getIntValue() > 4) {
+            return false;
+        }
+        w[i] = static_cast<int>(width.getIntValue());
+    }
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    QPDFObjectHandle index = section.Dict.getKey("/Index");
+    if (index.isNull()) {
+        ranges.emplace_back(0, size.getIntValue());
+    } else if (index.isArray() && index.getArrayNItems() % 2 == 0) {
+        for (int i = 0; i + 1 < index.getArrayNItems(); i += 2) {
+            QPDFObjectHandle first = index.getArrayItem(i);
+            QPDFObjectHandle count = index.getArrayItem(i + 1);
+            if (!first.isInteger() || !count.isInteger() || first.getIntValue() < 0 ||
+                count.getIntValue() < 0 || first.getIntValue() + count.getIntValue() > INT32_MAX) {
+                return false;
+            }
+            ranges.emplace_back(first.getIntValue(), count.getIntValue());
+        }
+    } else {
+        return false;
+    }
+
+    std::string raw = ReadAt(*input, offset + static_cast<qpdf_offset_t>(at),
+                             static_cast<size_t>(length.getIntValue()));
+    if (raw.size() != static_cast<size_t>(length.getIntValue())) {
+        return false;
+    }
+    QPDFObjectHandle stream = scratch.newStream();
+    stream.replaceStreamData(raw, filter.isNull() ? QPDFObjectHandle::newNull() : filter,
+                             parameters.isNull() ? QPDFObjectHandle::newNull() : parameters);
+    std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_specialized);
+    const unsigned char* entries = data->getBuffer();
+    size_t entrySize = static_cast<size_t>(w[0] + w[1] + w[2]);
+    size_t total = 0;
+    for (auto [first, count] : ranges) {
+        total += static_cast<size_t>(count);
+    }
+    if (entrySize == 0 || total > data->getSize() / entrySize) {
+        return false;
+    }
+    auto field = [&entries](size_t& from, int width) {
+        int64_t value = 0;
+        for (int i = 0; i < width; ++i) {
+            value = value * 256 + entries[from++];
+        }
+        return value;
+    };
+    section.Entries.reserve(total);
+    size_t from = 0;
+    for (auto [first, count] : ranges) {
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t type = w[0] == 0 ? 1 : field(from, w[0]);
+            int64_t second = field(from, w[1]);
+            field(from, w[2]);
+            if (type == 2 && (second <= 0 || second > INT32_MAX)) {
+                return false;
+            }
+            section.Entries.emplace_back(static_cast<int>(first + i),
+                                         type == 2 ? static_cast<int>(second) : 0);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -84,6 +250,117 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
     return stream;
 }
 
+QPDFObjectHandle TObjectReader::Catalog() {
+    if (!CatalogValue.isInitialized()) {
+        CatalogValue = Read(Source.getTrailer().getKey("/Root"));
+    }
+    return CatalogValue;
+}
+
+void TObjectReader::LearnStreams() {
+    // Only a cross-reference stream (or a hybrid file's) can put objects in object streams;
+    // a plain table's file is left to qpdf without reading anything.
+    QPDFObjectHandle trailer = Source.getTrailer();
+    if (!trailer.hasKey("/W") && !trailer.hasKey("/XRefStm")) {
+        return;
+    }
+    if (LearnStreamsFromFile()) {
+        return;
+    }
+    StreamOf.clear();
+    // qpdf hands out a copy of its map, freed right here.
+    std::map<QPDFObjGen, QPDFXRefEntry> table = Source.getXRefTable();
+    // A table whose numbers run far past its entries (a damaged file) is not worth the memory:
+    // qpdf reads those files alone.
+    int highest = table.empty() ? 0 : table.rbegin()->first.getObj();
+    if (highest > 0 && static_cast<size_t>(highest) <= 8 * table.size() + 65536) {
+        StreamOf.assign(static_cast<size_t>(highest) + 1, 0);
+    }
+    for (const auto& [entryOg, entry] : table) {
+        if (entry.getType() == 2 && entryOg.getGen() == 0 && entryOg.getObj() > 0 &&
+            static_cast<size_t>(entryOg.getObj()) < StreamOf.size() &&
+            entry.getObjStreamNumber() > 0) {
+            StreamOf[static_cast<size_t>(entryOg.getObj())] = entry.getObjStreamNumber();
+        }
+    }
+}
+
+bool TObjectReader::LearnStreamsFromFile() {
+    // What qpdf found at opening decides: a file it had to repair, or a hybrid one, is read
+    // from its table instead.
+    QPDFObjectHandle trailer = Source.getTrailer();
+    if (!Input || Source.anyWarnings() || !trailer.hasKey("/W") || trailer.hasKey("/XRefStm")) {
+        return false;
+    }
+    qpdf_offset_t position = Input->tell();
+    // Decodes the streams, and holds the objects their dictionaries refer to (none of them is
+    // looked at): it must outlive `sections`.
+    QPDF scratch;
+    std::vector<TXRefSection> sections;
+    bool usable = false;
+    try {
+        scratch.setSuppressWarnings(true);
+        scratch.emptyPDF();
+        std::set<qpdf_offset_t> seen;
+        for (qpdf_offset_t offset = FindStartXRef(*Input);
+             offset >= 0 && sections.size() < MaxSections && seen.insert(offset).second;) {
+            TXRefSection section;
+            if (!ReadXRefStream(Input, offset, scratch, section)) {
+                sections.clear();
+                break;
+            }
+            QPDFObjectHandle previous = section.Dict.getKey("/Prev");
+            bool more = previous.isInteger();
+            offset = more ? previous.getIntValue() : -1;
+            sections.push_back(std::move(section));
+            if (!more) {
+                usable = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        Input->seek(position, SEEK_SET);
+        throw;
+    } catch (const std::exception&) {
+        usable = false;
+    }
+    Input->seek(position, SEEK_SET);
+    if (!usable || sections.empty()) {
+        return false;
+    }
+    // The newest section must be the one qpdf took the trailer from.
+    QPDFObjectHandle newest = sections.front().Dict;
+    QPDFObjectHandle root = trailer.getKey("/Root");
+    if (!newest.getKey("/Size").isInteger() || !trailer.getKey("/Size").isInteger() ||
+        newest.getKey("/Size").getIntValue() != trailer.getKey("/Size").getIntValue() ||
+        !root.isIndirect() || newest.getKey("/Root").unparse() != root.unparse()) {
+        return false;
+    }
+    size_t entries = 0;
+    int highest = 0;
+    for (const TXRefSection& section : sections) {
+        entries += section.Entries.size();
+        for (auto [number, stream] : section.Entries) {
+            highest = std::max(highest, number);
+        }
+    }
+    if (highest <= 0 || static_cast<size_t>(highest) > 8 * entries + 65536) {
+        return false;
+    }
+    // The newest section that lists an object decides where it is.
+    StreamOf.assign(static_cast<size_t>(highest) + 1, 0);
+    std::vector<bool> decided(StreamOf.size(), false);
+    for (const TXRefSection& section : sections) {
+        for (auto [number, stream] : section.Entries) {
+            auto slot = static_cast<size_t>(number);
+            if (!decided[slot]) {
+                decided[slot] = true;
+                StreamOf[slot] = stream;
+            }
+        }
+    }
+    return true;
+}
+
 QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
     if (!object.isIndirect()) {
         return object;
@@ -93,27 +370,8 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         return it->second;
     }
     if (!XRefRead) {
-        // Only a cross-reference stream (or a hybrid file's) can put objects in object streams;
-        // a plain table's file is left to qpdf without copying its table.
         XRefRead = true;
-        QPDFObjectHandle trailer = Source.getTrailer();
-        if (trailer.hasKey("/W") || trailer.hasKey("/XRefStm")) {
-            // Kept as one flat table: qpdf hands out a copy of its map, freed right here.
-            std::map<QPDFObjGen, QPDFXRefEntry> table = Source.getXRefTable();
-            // A table whose numbers run far past its entries (a damaged file) is not worth the
-            // memory: qpdf reads those files alone.
-            int highest = table.empty() ? 0 : table.rbegin()->first.getObj();
-            if (highest > 0 && static_cast<size_t>(highest) <= 8 * table.size() + 65536) {
-                StreamOf.assign(static_cast<size_t>(highest) + 1, 0);
-            }
-            for (const auto& [entryOg, entry] : table) {
-                if (entry.getType() == 2 && entryOg.getGen() == 0 && entryOg.getObj() > 0 &&
-                    static_cast<size_t>(entryOg.getObj()) < StreamOf.size() &&
-                    entry.getObjStreamNumber() > 0) {
-                    StreamOf[static_cast<size_t>(entryOg.getObj())] = entry.getObjStreamNumber();
-                }
-            }
-        }
+        LearnStreams();
     }
     if (og.getGen() != 0 || og.getObj() <= 0 ||
         static_cast<size_t>(og.getObj()) >= StreamOf.size() ||

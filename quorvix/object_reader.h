@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <qpdf/Buffer.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -18,13 +19,20 @@ namespace quorvix {
 // it cannot make sense of, are left to qpdf as usual.
 class TObjectReader {
 public:
-    explicit TObjectReader(QPDF& source) : Source(source) {}
+    // `input` is the file qpdf reads `source` from; with it, the reader learns which objects lie
+    // in object streams from the file's cross-reference streams instead of a copy of qpdf's whole
+    // table. Its position is left as it was found.
+    explicit TObjectReader(QPDF& source, std::shared_ptr<InputSource> input = nullptr)
+        : Source(source), Input(std::move(input)) {}
 
     // Returns the value of `object`: `object` itself when it is direct or not kept in an object
     // stream, else a direct copy parsed from the stream (its references are indirect as usual).
     // The result is for reading only; tell objects apart by the ObjGen of `object`, not of the
     // result.
     QPDFObjectHandle Read(QPDFObjectHandle object);
+
+    // Returns the document catalog (the trailer's /Root), read as above.
+    QPDFObjectHandle Catalog();
 
 private:
     struct TStream {
@@ -35,9 +43,13 @@ private:
     };
 
     const TStream& Stream(int number);
+    void LearnStreams();
+    bool LearnStreamsFromFile();
 
     QPDF& Source;
+    std::shared_ptr<InputSource> Input;
     bool XRefRead = false;
+    QPDFObjectHandle CatalogValue;
     // For each object number, the object stream holding it (generation 0), or 0.
     std::vector<int> StreamOf;
     std::map<int, TStream> Streams;

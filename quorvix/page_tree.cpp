@@ -152,7 +152,7 @@ private:
 
 TPageRun DescendByCount(TObjectReader& reader, QPDFObjectHandle root, int64_t first,
                         int64_t count) {
-    QPDFObjectHandle rootCount = root.getKey("/Count");
+    QPDFObjectHandle rootCount = reader.Read(reader.Read(root).getKey("/Count"));
     if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
         throw TTreeLies{};
     }
@@ -216,9 +216,11 @@ TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
 
 } // namespace
 
-TPageRun FindPageRun(QPDF& pdf, TObjectReader& reader, int64_t first, int64_t count) {
-    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    if (!IsTreeNode(root)) {
+TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count) {
+    QPDFObjectHandle catalog = reader.Catalog();
+    QPDFObjectHandle root =
+        catalog.isDictionary() ? catalog.getKey("/Pages") : QPDFObjectHandle::newNull();
+    if (!IsTreeNode(reader, reader.Read(root))) {
         throw TQuorvixError(QUORVIX_E_DAMAGED);
     }
     try {

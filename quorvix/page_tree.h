@@ -32,6 +32,6 @@ struct TPageRun {
 // recursive. Throws
 // TQuorvixError(QUORVIX_E_DAMAGED) when there is no page tree, QUORVIX_E_LIMITS when it is deeper
 // than the library handles. An empty Pages means `first` lies past the last page.
-TPageRun FindPageRun(QPDF& pdf, TObjectReader& reader, int64_t first, int64_t count);
+TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count);
 
 } // namespace quorvix

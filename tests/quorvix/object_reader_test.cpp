@@ -32,19 +32,27 @@ std::string WithObjectStreams() {
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-std::shared_ptr<QPDF> Open(const std::string& bytes) {
+std::shared_ptr<QPDF> Open(const std::string& bytes,
+                           std::shared_ptr<InputSource>* input = nullptr) {
     auto pdf = std::make_shared<QPDF>();
     pdf->setSuppressWarnings(true);
-    pdf->processInputSource(std::make_shared<BufferInputSource>("test", bytes)); // a copy
+    auto source = std::make_shared<BufferInputSource>("test", bytes); // a copy
+    pdf->processInputSource(source);
+    if (input != nullptr) {
+        *input = source;
+    }
     return pdf;
 }
 
 TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
-    {
+    // Told where objects lie by qpdf's table, and by the file's own cross-reference stream.
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from the file" : "from qpdf's table");
         std::string bytes = WithObjectStreams();
-        std::shared_ptr<QPDF> pdf = Open(bytes);
+        std::shared_ptr<InputSource> input;
+        std::shared_ptr<QPDF> pdf = Open(bytes, &input);
         std::shared_ptr<QPDF> plain = Open(bytes);
-        TObjectReader reader(*pdf);
+        TObjectReader reader(*pdf, fromFile ? input : nullptr);
         int inStreams = 0;
         for (auto& [og, entry] : pdf->getXRefTable()) {
             SCOPED_TRACE(og.unparse(' '));
@@ -61,6 +69,7 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
             }
         }
         EXPECT_GT(inStreams, 5);
+        EXPECT_EQ(reader.Catalog().unparse(), plain->getRoot().unparseResolved());
     }
     // A file with a plain cross-reference table has no object streams: all is left to qpdf.
     {
@@ -108,6 +117,74 @@ std::string HandMadeObjectStream(const std::string& dict, const std::string& dat
            std::to_string(entries.size()) + " >>\nstream\n" + entries +
            "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// HandMadeObjectStream's file with an incremental update after it, whose cross-reference stream
+// moves object 4 out of the object stream, frees 5 and adds 8 in a new object stream 7.
+// `lengthError` is added to the /Length of the update's cross-reference stream.
+std::string WithUpdate(int lengthError = 0) {
+    const std::string header = "3 0 4 11 5 21\n";
+    std::string pdf =
+        HandMadeObjectStream("/Type /ObjStm /N 3 /First " + std::to_string(header.size()),
+                             header + "<< /A 1 >> [ 1 2 3 ] (text)");
+    size_t previous = pdf.find("6 0 obj");
+    size_t four = pdf.size();
+    pdf += "4 0 obj\n(moved out)\nendobj\n";
+    size_t seven = pdf.size();
+    const std::string data = "8 0\n<< /New true >>";
+    pdf += "7 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    size_t xref = pdf.size();
+    std::string entries;
+    auto entry = [&entries](int type, size_t field, int index) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            entries += static_cast<char>((field >> shift) & 0xff);
+        }
+        entries += static_cast<char>(index);
+    };
+    entry(1, four, 0);  // 4
+    entry(0, 0, 1);     // 5
+    entry(1, seven, 0); // 7
+    entry(2, 7, 0);     // 8
+    entry(1, xref, 0);  // 9
+    pdf += "9 0 obj\n<< /Type /XRef /Size 10 /W [ 1 4 1 ] /Index [ 4 2 7 3 ] /Root 1 0 R /Prev " +
+           std::to_string(previous) + " /Length " +
+           std::to_string(static_cast<int>(entries.size()) + lengthError) + " >>\nstream\n" +
+           entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(ObjectReader, TheNewestCrossReferenceSectionDecidesWhereAnObjectLies) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"intact", WithUpdate()},
+        // qpdf finds the stream's end itself and warns; the reader then takes qpdf's table.
+        {"stream length too long", WithUpdate(3)},
+        {"stream length too short", WithUpdate(-2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "from the file" : "from qpdf's table");
+            std::shared_ptr<InputSource> input;
+            std::shared_ptr<QPDF> pdf = Open(c.Bytes, &input);
+            TObjectReader reader(*pdf, fromFile ? input : nullptr);
+            QPDFObjectHandle three = reader.Read(pdf->getObject(3, 0));
+            QPDFObjectHandle four = reader.Read(pdf->getObject(4, 0));
+            QPDFObjectHandle five = reader.Read(pdf->getObject(5, 0));
+            QPDFObjectHandle eight = reader.Read(pdf->getObject(8, 0));
+            EXPECT_FALSE(three.isIndirect());
+            EXPECT_EQ(three.unparse(), "<< /A 1 >>");
+            EXPECT_TRUE(four.isIndirect()); // no longer in the object stream: qpdf's to read
+            EXPECT_EQ(four.unparseResolved(), "(moved out)");
+            EXPECT_TRUE(five.isNull());
+            EXPECT_FALSE(eight.isIndirect());
+            EXPECT_EQ(eight.unparse(), "<< /New true >>");
+        }
+    }
 }
 
 TEST(ObjectReader, ObjectsOfADamagedObjectStreamAreLeftToQpdf) {
