@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <qpdf/Buffer.hh>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <zlib.h>
 
 namespace quorvix {
 namespace {
@@ -67,6 +69,110 @@ qpdf_offset_t FindStartXRef(InputSource& input) {
     int64_t offset = 0;
     const auto* text = reinterpret_cast<const unsigned char*>(tail.data());
     return ReadNumber(text, tail.size(), at, offset) && offset < end ? offset : -1;
+}
+
+// Decodes `raw`, compressed with /FlateDecode and PNG predictors of one byte a sample (as nearly
+// every producer writes cross-reference streams), into `decoded`, which needs `wanted` bytes at
+// most. False for any other encoding, and for data zlib does not take: qpdf decodes those.
+bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectHandle parameters,
+                    size_t wanted, std::string& decoded) {
+    if (filter.isArray() && filter.getArrayNItems() == 1) {
+        filter = filter.getArrayItem(0);
+    }
+    if (parameters.isArray() && parameters.getArrayNItems() == 1) {
+        parameters = parameters.getArrayItem(0);
+    }
+    if (!filter.isNameAndEquals("/FlateDecode")) {
+        return false;
+    }
+    int64_t predictor = 1;
+    int64_t columns = 1;
+    if (parameters.isDictionary()) {
+        for (auto& [key, value] : parameters.ditems()) {
+            if (!value.isInteger()) {
+                return false;
+            }
+            int64_t number = value.getIntValue();
+            if (key == "/Predictor") {
+                predictor = number;
+            } else if (key == "/Columns") {
+                columns = number;
+            } else if ((key != "/Colors" && key != "/BitsPerComponent") ||
+                       number != (key == "/Colors" ? 1 : 8)) {
+                return false;
+            }
+        }
+    } else if (!parameters.isNull()) {
+        return false;
+    }
+    bool png = predictor >= 10 && predictor <= 15;
+    if ((!png && predictor != 1) || columns < 1 || columns > 64) {
+        return false;
+    }
+    auto rowSize = static_cast<size_t>(columns);
+    // Room for what is wanted and a little more: data past the entries is not looked at.
+    size_t room = png ? (wanted / rowSize + 2) * (rowSize + 1) : wanted + 1;
+    std::string inflated(room, '\0');
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        return false;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    zs.avail_in = static_cast<uInt>(raw.size());
+    zs.next_out = reinterpret_cast<Bytef*>(inflated.data());
+    zs.avail_out = static_cast<uInt>(inflated.size());
+    int status = inflate(&zs, Z_FINISH);
+    size_t produced = inflated.size() - zs.avail_out;
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) {
+        return false;
+    }
+    inflated.resize(produced);
+    if (!png) {
+        decoded = std::move(inflated);
+        return true;
+    }
+    decoded.assign((produced / (rowSize + 1)) * rowSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(decoded.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(inflated.data());
+    for (size_t row = 0; row * (rowSize + 1) + rowSize < produced; ++row) {
+        const unsigned char* line = in + row * (rowSize + 1);
+        unsigned char* now = out + row * rowSize;
+        const unsigned char* above = row > 0 ? now - rowSize : nullptr;
+        for (size_t i = 0; i < rowSize; ++i) {
+            int left = i > 0 ? now[i - 1] : 0;
+            int up = above != nullptr ? above[i] : 0;
+            int corner = i > 0 && above != nullptr ? above[i - 1] : 0;
+            int value = line[1 + i];
+            switch (line[0]) {
+            case 0:
+                break;
+            case 1:
+                value += left;
+                break;
+            case 2:
+                value += up;
+                break;
+            case 3:
+                value += (left + up) / 2;
+                break;
+            case 4: {
+                int guess = left + up - corner;
+                int toLeft = std::abs(guess - left);
+                int toUp = std::abs(guess - up);
+                int toCorner = std::abs(guess - corner);
+                value += toLeft <= toUp && toLeft <= toCorner ? left
+                         : toUp <= toCorner                   ? up
+                                                              : corner;
+                break;
+            }
+            default:
+                return false;
+            }
+            now[i] = static_cast<unsigned char>(value & 0xff);
+        }
+    }
+    return true;
 }
 
 // One cross-reference stream: for each object number it lists, the object stream that holds
@@ -159,19 +265,27 @@ bool ReadXRefStream(const std::shared_ptr<InputSource>& input, qpdf_offset_t off
     if (raw.size() != static_cast<size_t>(length.getIntValue())) {
         return false;
     }
-    QPDFObjectHandle stream = scratch.newStream();
-    stream.replaceStreamData(raw, filter.isNull() ? QPDFObjectHandle::newNull() : filter,
-                             parameters.isNull() ? QPDFObjectHandle::newNull() : parameters);
-    std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_specialized);
-    const unsigned char* entries = data->getBuffer();
     size_t entrySize = static_cast<size_t>(w[0] + w[1] + w[2]);
     size_t total = 0;
     for (auto [first, count] : ranges) {
         total += static_cast<size_t>(count);
     }
-    if (entrySize == 0 || total > data->getSize() / entrySize) {
+    if (entrySize == 0 || total > static_cast<size_t>(MaxXRefData) / entrySize) {
         return false;
     }
+    std::string decoded;
+    if (!DecodeFlatePng(raw, filter, parameters, total * entrySize, decoded)) {
+        // Any other encoding is decoded by qpdf.
+        QPDFObjectHandle stream = scratch.newStream();
+        stream.replaceStreamData(raw, filter.isNull() ? QPDFObjectHandle::newNull() : filter,
+                                 parameters.isNull() ? QPDFObjectHandle::newNull() : parameters);
+        std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_specialized);
+        decoded.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    if (total > decoded.size() / entrySize) {
+        return false;
+    }
+    const auto* entries = reinterpret_cast<const unsigned char*>(decoded.data());
     auto field = [&entries](size_t& from, int width) {
         int64_t value = 0;
         for (int i = 0; i < width; ++i) {

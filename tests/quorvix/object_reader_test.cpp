@@ -3,9 +3,11 @@
 #include "tests/quorvix/pdf_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 namespace quorvix::test {
 namespace {
@@ -87,9 +89,81 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
     EXPECT_EQ(reader.Read(QPDFObjectHandle::newInteger(3)).getIntValue(), 3);
 }
 
+// How a hand-made cross-reference stream is written: compressed or not, with which predictor and,
+// for PNG predictors, which filter on each row (-1: each in turn).
+struct TXRefEncoding {
+    const char* Name;
+    bool Flate = false;
+    int Predictor = 1;
+    int RowFilter = 0;
+    bool AsArrays = false; // /Filter and /DecodeParms as one-item arrays
+};
+
+// Returns `entries` (rows of `columns` bytes) written as `encoding` says; `dict` gets the keys
+// that say so.
+std::string Encode(const std::string& entries, int columns, const TXRefEncoding& encoding,
+                   std::string& dict) {
+    std::string data = entries;
+    if (encoding.Predictor >= 10) {
+        data.clear();
+        auto at = [&entries, columns](size_t row, int i) {
+            return row == static_cast<size_t>(-1) || i < 0
+                       ? 0
+                       : static_cast<unsigned char>(
+                             entries[row * static_cast<size_t>(columns) + static_cast<size_t>(i)]);
+        };
+        for (size_t row = 0; row * static_cast<size_t>(columns) < entries.size(); ++row) {
+            int type = encoding.RowFilter >= 0 ? encoding.RowFilter : static_cast<int>(row % 5);
+            data += static_cast<char>(type);
+            for (int i = 0; i < columns; ++i) {
+                int left = at(row, i - 1);
+                int up = at(row - 1, i);
+                int corner = at(row - 1, i - 1);
+                int guess = left + up - corner;
+                int paeth = std::abs(guess - left) <= std::abs(guess - up) &&
+                                    std::abs(guess - left) <= std::abs(guess - corner)
+                                ? left
+                            : std::abs(guess - up) <= std::abs(guess - corner) ? up
+                                                                               : corner;
+                int predicted[] = {0, left, up, (left + up) / 2, paeth};
+                data += static_cast<char>((at(row, i) - predicted[type]) & 0xff);
+            }
+        }
+    } else if (encoding.Predictor == 2) {
+        for (size_t i = data.size(); i-- > 0;) {
+            if (i % static_cast<size_t>(columns) != 0) {
+                data[i] = static_cast<char>(data[i] - data[i - 1]);
+            }
+        }
+    }
+    std::string parameters;
+    if (encoding.Predictor != 1) {
+        parameters = "<< /Predictor " + std::to_string(encoding.Predictor) + " /Columns " +
+                     std::to_string(columns) + " >>";
+    }
+    if (encoding.Flate) {
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        std::string compressed(size, '\0');
+        EXPECT_EQ(compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
+                           reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uLong>(data.size())),
+                  Z_OK);
+        compressed.resize(size);
+        data = compressed;
+        dict += encoding.AsArrays ? " /Filter [ /FlateDecode ]" : " /Filter /FlateDecode";
+    }
+    if (!parameters.empty()) {
+        dict += encoding.AsArrays ? " /DecodeParms [ " + parameters + " ]"
+                                  : " /DecodeParms " + parameters;
+    }
+    return data;
+}
+
 // A file whose objects 3, 4 and 5 lie in the object stream 2, written by hand so that the stream
-// can be damaged: `dict` is the stream's dictionary without /Length, `data` its data.
-std::string HandMadeObjectStream(const std::string& dict, const std::string& data) {
+// can be damaged: `dict` is the stream's dictionary without /Length, `data` its data. `encoding`
+// says how its cross-reference stream is written.
+std::string HandMadeObjectStream(const std::string& dict, const std::string& data,
+                                 const TXRefEncoding& encoding = {"plain"}) {
     std::string pdf = "%PDF-1.5\n";
     std::vector<size_t> offsets;
     offsets.push_back(pdf.size());
@@ -113,8 +187,10 @@ std::string HandMadeObjectStream(const std::string& dict, const std::string& dat
         entry(2, 2, i);
     }
     entry(1, xref, 0);
-    pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [ 1 4 1 ] /Root 1 0 R /Length " +
-           std::to_string(entries.size()) + " >>\nstream\n" + entries +
+    std::string encodingKeys;
+    std::string stored = Encode(entries, 6, encoding, encodingKeys);
+    pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [ 1 4 1 ] /Root 1 0 R" + encodingKeys + " /Length " +
+           std::to_string(stored.size()) + " >>\nstream\n" + stored +
            "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
@@ -184,6 +260,34 @@ TEST(ObjectReader, TheNewestCrossReferenceSectionDecidesWhereAnObjectLies) {
             EXPECT_FALSE(eight.isIndirect());
             EXPECT_EQ(eight.unparse(), "<< /New true >>");
         }
+    }
+}
+
+TEST(ObjectReader, ReadsCrossReferenceStreamsInEachEncoding) {
+    const std::string header = "3 0 4 11 5 21\n";
+    const std::string dict = "/Type /ObjStm /N 3 /First " + std::to_string(header.size());
+    const std::string data = header + "<< /A 1 >> [ 1 2 3 ] (text)";
+    const TXRefEncoding encodings[] = {
+        {"plain"},
+        {"compressed", true},
+        {"PNG, no filter", true, 12, 0},
+        {"PNG sub", true, 11, 1},
+        {"PNG up", true, 12, 2},
+        {"PNG average", true, 13, 3},
+        {"PNG Paeth", true, 14, 4},
+        {"PNG, a filter per row", true, 15, -1},
+        {"PNG up, one-item arrays", true, 12, 2, true},
+        {"TIFF predictor", true, 2},
+    };
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding.Name);
+        std::shared_ptr<InputSource> input;
+        std::shared_ptr<QPDF> pdf = Open(HandMadeObjectStream(dict, data, encoding), &input);
+        TObjectReader reader(*pdf, input);
+        EXPECT_EQ(reader.Read(pdf->getObject(3, 0)).unparse(), "<< /A 1 >>");
+        EXPECT_EQ(reader.Read(pdf->getObject(4, 0)).unparse(), "[ 1 2 3 ]");
+        EXPECT_EQ(reader.Read(pdf->getObject(5, 0)).unparse(), "(text)");
+        EXPECT_TRUE(reader.Catalog().getKey("/Type").isNameAndEquals("/Catalog"));
     }
 }
 
