@@ -59,7 +59,8 @@ bool IsPageOrTreeNode(QPDFObjectHandle object) {
 
 } // namespace
 
-TObjectCopier::TObjectCopier(QPDF&, QPDF& target) : Target(target) {}
+TObjectCopier::TObjectCopier(QPDF&, QPDF& target, TObjectReader* reader)
+    : Target(target), Reader(reader) {}
 
 void TObjectCopier::MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage) {
     Pages[sourcePage] = targetPage;
@@ -96,33 +97,34 @@ QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value) {
             return copy->second;
         }
         QPDFObjectHandle copy;
-        if (value.isStream()) {
+        QPDFObjectHandle read = Read(value);
+        if (read.isStream()) {
             copy = Target.newStream();
-            Work.push_back(TPending{value, copy});
-        } else if (IsPageOrTreeNode(value)) {
+            Work.push_back(TPending{read, copy, og});
+        } else if (IsPageOrTreeNode(read)) {
             copy = QPDFObjectHandle::newNull();
-        } else if (value.isDictionary()) {
+        } else if (read.isDictionary()) {
             copy = Target.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            Work.push_back(TPending{value, copy});
-        } else if (value.isArray()) {
+            Work.push_back(TPending{read, copy, og});
+        } else if (read.isArray()) {
             copy = Target.makeIndirectObject(QPDFObjectHandle::newArray());
-            Work.push_back(TPending{value, copy});
-        } else if (value.isNull()) {
+            Work.push_back(TPending{read, copy, og});
+        } else if (read.isNull()) {
             copy = QPDFObjectHandle::newNull();
         } else {
-            copy = CopyScalar(value); // an indirect number, string, name or boolean
+            copy = CopyScalar(read); // an indirect number, string, name or boolean
         }
         Copies.emplace(og, copy);
         return copy;
     }
     if (value.isDictionary()) {
         QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        Work.push_back(TPending{value, copy});
+        Work.push_back(TPending{value, copy, QPDFObjGen()});
         return copy;
     }
     if (value.isArray()) {
         QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-        Work.push_back(TPending{value, copy});
+        Work.push_back(TPending{value, copy, QPDFObjGen()});
         return copy;
     }
     return CopyScalar(value);
@@ -177,8 +179,8 @@ void TObjectCopier::Drain() {
             FillStream(next.Source, next.Target);
         } else if (next.Source.isDictionary()) {
             const std::map<std::string, QPDFObjectHandle>* overrides = nullptr;
-            if (next.Source.isIndirect()) {
-                if (auto it = Overrides.find(next.Source.getObjGen()); it != Overrides.end()) {
+            if (next.Object.isIndirect()) {
+                if (auto it = Overrides.find(next.Object); it != Overrides.end()) {
                     overrides = &it->second;
                 }
             }

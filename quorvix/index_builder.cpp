@@ -25,17 +25,18 @@ bool IsOwnPageKey(const std::string& key) {
     return std::find(OwnPageKeys.begin(), OwnPageKeys.end(), key) != OwnPageKeys.end();
 }
 
-// Makes the annotation `annot` lead where `target` says once copied: a destination on a copied
-// page becomes an explicit one, a destination elsewhere in the big file a remote go-to.
-QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const TBigFile& big,
-                          TObjectCopier& copier) {
+// Makes the annotation `annot` (its value read: `value`) lead where `target` says once copied: a
+// destination on a copied page becomes an explicit one, a destination elsewhere in the big file a
+// remote go-to.
+QPDFObjectHandle Retarget(QPDFObjectHandle annot, QPDFObjectHandle value, const TTarget& target,
+                          const TBigFile& big, TObjectCopier& copier) {
     std::map<std::string, QPDFObjectHandle> changes;
-    bool hasDest = !annot.getKey("/Dest").isNull();
+    bool hasDest = !copier.Read(value.getKey("/Dest")).isNull();
     if (target.Kind == TTarget::Local) {
         if (hasDest) {
             changes["/Dest"] = target.Destination;
         } else {
-            QPDFObjectHandle action = annot.getKey("/A").shallowCopy();
+            QPDFObjectHandle action = copier.Read(value.getKey("/A")).shallowCopy();
             action.replaceKey("/D", target.Destination);
             changes["/A"] = action;
         }
@@ -46,29 +47,30 @@ QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const T
         changes["/A"] = RemoteGoTo(big, target.PageIndex, target.Destination);
     }
     if (annot.isIndirect()) {
-        for (auto& [key, value] : changes) {
-            copier.OverrideKey(annot.getObjGen(), key, value);
+        for (auto& [key, change] : changes) {
+            copier.OverrideKey(annot.getObjGen(), key, change);
         }
         return annot;
     }
-    QPDFObjectHandle copy = annot.shallowCopy();
-    for (auto& [key, value] : changes) {
-        if (value.isNull()) {
+    QPDFObjectHandle copy = value.shallowCopy();
+    for (auto& [key, change] : changes) {
+        if (change.isNull()) {
             copy.removeKey(key);
         } else {
-            copy.replaceKey(key, value);
+            copy.replaceKey(key, change);
         }
     }
     return copy;
 }
 
-void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
-    QPDFObjectHandle appearances = annot.getKey("/AP");
+// `annot` is read already.
+void AddAppearances(QPDFObjectHandle annot, TObjectCopier& copier, TResourcePruner& pruner) {
+    QPDFObjectHandle appearances = copier.Read(annot.getKey("/AP"));
     if (!appearances.isDictionary()) {
         return;
     }
     for (const char* kind : {"/N", "/R", "/D"}) {
-        QPDFObjectHandle appearance = appearances.getKey(kind);
+        QPDFObjectHandle appearance = copier.Read(appearances.getKey(kind));
         if (appearance.isStream()) {
             pruner.AddForm(appearance);
         } else if (appearance.isDictionary()) {
@@ -112,7 +114,7 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
 
 void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
                 const TIndexStamp& stamp) {
-    TObjectCopier copier(source, index);
+    TObjectCopier copier(source, index, &reader);
     TResourcePruner pruner(copier);
 
     std::vector<TPagePlan> plans;
@@ -134,25 +136,27 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     // Learn everything about the sources first: the pruner's overrides must be in place before
     // the copier reaches the forms they belong to.
     for (TPagePlan& plan : plans) {
-        QPDFObjectHandle sourcePage = plan.Source->Page;
-        plan.ContentStreams = ContentStreams(sourcePage.getKey("/Contents"));
+        QPDFObjectHandle sourcePage = reader.Read(plan.Source->Page);
+        plan.ContentStreams = ContentStreams(reader.Read(sourcePage.getKey("/Contents")));
         plan.Use = ScanContent(plan.ContentStreams);
         plan.Resources = pruner.PageResources(plan.Source->Resources, plan.Use);
-        QPDFObjectHandle annots = sourcePage.getKey("/Annots");
+        QPDFObjectHandle annots = reader.Read(sourcePage.getKey("/Annots"));
         if (annots.isArray()) {
             for (auto& annot : annots.aitems()) {
-                if (!annot.isDictionary()) {
+                QPDFObjectHandle value = reader.Read(annot);
+                if (!value.isDictionary()) {
                     continue;
                 }
                 TTarget target = ResolveTarget(annot, resolver, copier, big, true);
                 if (target.Kind == TTarget::Nowhere) {
                     continue; // nothing is left pointing at nothing
                 }
-                QPDFObjectHandle kept =
-                    target.Kind == TTarget::None ? annot : Retarget(annot, target, big, copier);
+                QPDFObjectHandle kept = target.Kind == TTarget::None
+                                            ? annot
+                                            : Retarget(annot, value, target, big, copier);
                 plan.Annotations.push_back(kept);
-                AddAppearances(annot, pruner);
-                if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                AddAppearances(value, copier, pruner);
+                if (reader.Read(value.getKey("/Subtype")).isNameAndEquals("/Widget")) {
                     widgets.push_back(annot);
                 }
             }
@@ -175,7 +179,8 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     for (TPagePlan& plan : plans) {
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
-        for (auto& [key, value] : page.Page.ditems()) {
+        QPDFObjectHandle sourcePage = reader.Read(page.Page);
+        for (auto& [key, value] : sourcePage.ditems()) {
             if (!IsOwnPageKey(key)) {
                 QPDFObjectHandle copy = copier.Copy(value);
                 if (!copy.isNull()) {
@@ -205,7 +210,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
             if (resources.isDictionary()) {
                 target.replaceKey("/Resources", resources);
             }
-            QPDFObjectHandle contents = page.Page.getKey("/Contents");
+            QPDFObjectHandle contents = sourcePage.getKey("/Contents");
             if (!contents.isNull()) {
                 target.replaceKey("/Contents", copier.Copy(contents));
             }
