@@ -43,7 +43,9 @@ bool IsDelimiter(unsigned char c) {
     }
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -124,9 +126,8 @@ public:
             return false;
         }
         if (number.Real) {
-            out = Described(QPDFObjectHandle::newReal(
-                std::string(reinterpret_cast<const char*>(Text) + number.Start,
-                            number.Stop - number.Start)));
+            out = Described(QPDFObjectHandle::newReal(std::string(
+                reinterpret_cast<const char*>(Text) + number.Start, number.Stop - number.Start)));
             at = number.Stop;
         } else if (!(inContainer && Reference(number, at, out))) {
             out = Described(QPDFObjectHandle::newInteger(number.Value));
@@ -195,7 +196,8 @@ private:
         }
         number.Stop = p;
         if (!number.Real) {
-            number.Value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+            number.Value =
+                negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
         }
         return true;
     }
@@ -306,8 +308,8 @@ private:
                 default:
                     if (c >= '0' && c <= '7') {
                         int code = c - '0';
-                        for (int digits = 1; digits < 3 && p < End && Text[p] >= '0' && Text[p] <= '7';
-                             ++digits) {
+                        for (int digits = 1;
+                             digits < 3 && p < End && Text[p] >= '0' && Text[p] <= '7'; ++digits) {
                             code = code * 8 + (Text[p++] - '0');
                         }
                         value.push_back(static_cast<char>(code & 0xff));
@@ -350,19 +352,28 @@ private:
     }
 
     bool Array(size_t& at, QPDFObjectHandle& out, int depth) {
-        std::vector<QPDFObjectHandle> items;
+        // The items are gathered on one stack kept from parse to parse: an array knows its size
+        // only at its end.
+        static thread_local std::vector<QPDFObjectHandle> stack;
+        size_t mark = stack.size();
+        struct TUnwind {
+            std::vector<QPDFObjectHandle>& Stack;
+            size_t Mark;
+            ~TUnwind() { Stack.resize(Mark); }
+        } unwind{stack, mark};
         size_t p = at + 1;
         while (SkipSpace(p)) {
             if (Text[p] == ']') {
-                out = Described(QPDFObjectHandle::newArray(items));
+                out = Described(QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>(
+                    stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end())));
                 at = p + 1;
                 return true;
             }
-            QPDFObjectHandle item;
+            QPDFObjectHandle item; // not read into the stack: a nested array may move it
             if (!Object(p, item, depth, true)) {
                 return false;
             }
-            items.push_back(std::move(item));
+            stack.push_back(std::move(item));
         }
         return false;
     }
@@ -387,8 +398,10 @@ private:
             if (!Object(p, value, depth, true)) {
                 return false;
             }
-            if (value.isNull() && !value.isIndirect()) {
-                value = QPDFObjectHandle::newNull(); // qpdf keeps a null value without its owner
+            // qpdf keeps a null value without its owner. (Asking isNull of a reference would
+            // resolve it.)
+            if (!value.isIndirect() && value.isNull()) {
+                value = QPDFObjectHandle::newNull();
             }
             if (!items.emplace(std::move(key), std::move(value)).second) {
                 return false;
@@ -409,7 +422,8 @@ bool ParseObject(const unsigned char* text, size_t end, size_t at, QPDF& context
                  const std::string& description, QPDFObjectHandle& result, size_t* objectEnd) {
     TParser parser(text, end, context, description);
     QPDFObjectHandle object;
-    if (text == nullptr || at > end || !parser.SkipSpace(at) || !parser.Object(at, object, 0, false)) {
+    if (text == nullptr || at > end || !parser.SkipSpace(at) ||
+        !parser.Object(at, object, 0, false)) {
         return false;
     }
     result = std::move(object);

@@ -2,14 +2,16 @@
 #include "quorvix/object_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
-#include <sstream>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,8 @@ TQpdfParse QpdfParse(QPDF& context, const std::string& data, size_t at) {
 // the same references, the same dictionary entries (null values too), the same owner.
 void ExpectSame(QPDFObjectHandle ours, QPDFObjectHandle theirs, const std::string& where) {
     SCOPED_TRACE(where);
-    ASSERT_EQ(ours.getTypeCode(), theirs.getTypeCode()) << ours.unparse() << " vs " << theirs.unparse();
+    ASSERT_EQ(ours.getTypeCode(), theirs.getTypeCode())
+        << ours.unparse() << " vs " << theirs.unparse();
     ASSERT_EQ(ours.isIndirect(), theirs.isIndirect());
     if (ours.isIndirect()) {
         EXPECT_EQ(ours.getObjGen(), theirs.getObjGen());
@@ -64,7 +67,8 @@ void ExpectSame(QPDFObjectHandle ours, QPDFObjectHandle theirs, const std::strin
     if (ours.isArray()) {
         ASSERT_EQ(ours.getArrayNItems(), theirs.getArrayNItems());
         for (int i = 0; i < ours.getArrayNItems(); ++i) {
-            ExpectSame(ours.getArrayItem(i), theirs.getArrayItem(i), where + "[" + std::to_string(i) + "]");
+            ExpectSame(ours.getArrayItem(i), theirs.getArrayItem(i),
+                       where + "[" + std::to_string(i) + "]");
         }
     } else if (ours.isDictionary()) {
         std::map<std::string, QPDFObjectHandle> ourItems = ours.getDictAsMap();
@@ -101,8 +105,8 @@ protected:
         TQpdfParse theirs = QpdfParse(context, data, at);
         QPDFObjectHandle ours = QPDFObjectHandle::newString("untouched");
         size_t end = 12345;
-        bool read = ParseObject(reinterpret_cast<const unsigned char*>(data.data()), data.size(), at,
-                                context, "object 7 0", ours, &end);
+        bool read = ParseObject(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                at, context, "object 7 0", ours, &end);
         if (!read) {
             EXPECT_EQ(ours.unparse(), "(untouched)");
             EXPECT_EQ(end, 12345U);
@@ -414,8 +418,16 @@ TEST_F(ObjectParser, StopsWhereTheObjectEnds) {
         size_t End;
     };
     const TEnd ends[] = {
-        {"<< /A 1 >>5 0 R", 10}, {"12 0 R", 2}, {"12", 2},     {" 12 ", 3},  {"/A/B", 2},
-        {"/A ", 2},              {"(a)b", 3},  {"<41>x", 4}, {"[3 0 R]7", 7}, {"true]", 4},
+        {"<< /A 1 >>5 0 R", 10},
+        {"12 0 R", 2},
+        {"12", 2},
+        {" 12 ", 3},
+        {"/A/B", 2},
+        {"/A ", 2},
+        {"(a)b", 3},
+        {"<41>x", 4},
+        {"[3 0 R]7", 7},
+        {"true]", 4},
         {"%c\n.5\n", 5},
     };
     for (const TEnd& row : ends) {
@@ -442,8 +454,8 @@ TEST_F(ObjectParser, StopsWhereTheObjectEnds) {
 TEST_F(ObjectParser, ReadsReferencesAsTheDocumentsObjects) {
     QPDFObjectHandle result;
     std::string text = "[3 0 R 99 0 R]";
-    ASSERT_TRUE(ParseObject(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, Pdf,
-                            "object 7 0", result));
+    ASSERT_TRUE(ParseObject(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0,
+                            Pdf, "object 7 0", result));
     QPDFObjectHandle three = result.getArrayItem(0);
     EXPECT_TRUE(three.isIndirect());
     EXPECT_EQ(three.getObjGen(), QPDFObjGen(3, 0));
@@ -455,10 +467,10 @@ TEST_F(ObjectParser, ReadsReferencesAsTheDocumentsObjects) {
 TEST_F(ObjectParser, UsingAValueAsTheWrongTypeWarnsAsWithQpdfsObjects) {
     QPDFObjectHandle result;
     std::string text = "<< /Count /Many /Kids 5 >>";
-    ASSERT_TRUE(ParseObject(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, Pdf,
-                            "object 7 0", result));
+    ASSERT_TRUE(ParseObject(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0,
+                            Pdf, "object 7 0", result));
     size_t before = Pdf.numWarnings();
-    EXPECT_EQ(result.getKey("/Count").getIntValue(), 0);   // warns instead of throwing
+    EXPECT_EQ(result.getKey("/Count").getIntValue(), 0); // warns instead of throwing
     EXPECT_TRUE(result.getKey("/Kids").getArrayItem(0).isNull());
     EXPECT_EQ(Pdf.numWarnings(), before + 2);
     EXPECT_NE(std::string(Pdf.getWarnings().back().what()).find("array"), std::string::npos);
@@ -479,6 +491,52 @@ TEST_F(ObjectParser, NestsToADepthOfOneHundred) {
     }
 }
 
+// Texts changed at random (with a fixed seed) from the common forms: whatever ours reads, qpdf
+// must read the same way without a warning.
+TEST_F(ObjectParser, NeverReadsAChangedTextOtherwiseThanQpdf) {
+    const std::string seeds[] = {
+        "<< /Type /Annot /Rect [ 72 700.5 144 712 ] /A << /S /GoTo /D [ 3 0 R /XYZ 0 792 null ] >> "
+        ">>",
+        "<< /Title (Chapter \\(1\\) \\101\\n) /Parent 3 0 R /Count -2 /C [ .5 +1. 0 ] >>",
+        "<< /Names [ (a) 3 0 R <4142> [ 4 0 R /Fit ] ] /Limits [ (a) (b) ] /K#20 true >>",
+        "[ 3 0 R 4 0 R 3 1 R ] %c\r\n<< /Kids [ 3 0 R ] /Count 10 >>",
+    };
+    const std::string alphabet = " \t\r\n\f\v%()<>[]{}/#\\R0123456789+-.eafnrtlsu";
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t limit) {
+        state = state * 1103515245U + 12345U;
+        return (state >> 8) % limit;
+    };
+    int read = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = seeds[next(std::size(seeds))];
+        for (uint32_t changes = 1 + next(3); changes > 0; --changes) {
+            size_t at = next(static_cast<uint32_t>(text.size()));
+            char c = alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+            switch (next(3)) {
+            case 0:
+                text[at] = c;
+                break;
+            case 1:
+                text.insert(at, 1, c);
+                break;
+            default:
+                text.erase(at, 1 + next(4));
+                break;
+            }
+            if (text.empty()) {
+                text.assign(1, 'x'); // not = "x": a false -Wrestrict of GCC 12 at -O3
+            }
+        }
+        SCOPED_TRACE("text: " + text);
+        read += Compare(text) ? 1 : 0;
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(read, 500); // the changes often leave the text readable
+}
+
 // Every object qpdf writes into object streams of a document with the usual kinds of objects:
 // outline items, name tree nodes, link annotations, page tree nodes, destinations.
 TEST_F(ObjectParser, ReadsEveryObjectOfQpdfsObjectStreamsAsQpdfDoes) {
@@ -489,7 +547,8 @@ TEST_F(ObjectParser, ReadsEveryObjectOfQpdfsObjectStreamsAsQpdfDoes) {
     QPDFObjectHandle page = pages.getKey("/Kids").getArrayItem(0);
     QPDFObjectHandle names = QPDFObjectHandle::newArray();
     for (int i = 0; i < 64; ++i) {
-        names.appendItem(QPDFObjectHandle::newString("name " + std::to_string(i) + " (\\) \r\n\t\xff"));
+        names.appendItem(
+            QPDFObjectHandle::newString("name " + std::to_string(i) + " (\\) \r\n\t\xff"));
         names.appendItem(QPDFObjectHandle::newArray(
             {page, QPDFObjectHandle::newName("/XYZ"), QPDFObjectHandle::newInteger(0),
              QPDFObjectHandle::newReal("792.5"), QPDFObjectHandle::newNull()}));
@@ -501,7 +560,7 @@ TEST_F(ObjectParser, ReadsEveryObjectOfQpdfsObjectStreamsAsQpdfDoes) {
         builder.Object("<< /Title <FEFF00C4> /Count -2 /C [ 0.5 .25 1 ] /F 3 /Name /A#20B >>");
     item.replaceKey("/Parent", outline);
     item.replaceKey("/Dest", QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/FitH"),
-                                                          QPDFObjectHandle::newInteger(700)}));
+                                                         QPDFObjectHandle::newInteger(700)}));
     outline.replaceKey("/First", item);
     outline.replaceKey("/Last", item);
     QPDFObjectHandle annotation = builder.Object(
@@ -509,7 +568,8 @@ TEST_F(ObjectParser, ReadsEveryObjectOfQpdfsObjectStreamsAsQpdfDoes) {
         "/A << /S /URI /URI (http://example.com/a\\(b\\)) >> /Empty << >> /No null >>");
     page.replaceKey("/Annots", QPDFObjectHandle::newArray({annotation}));
     builder.Pdf().getRoot().replaceKey("/Outlines", outline);
-    builder.Pdf().getRoot().replaceKey("/Names", QPDFObjectHandle::newDictionary({{"/Dests", leaf}}));
+    builder.Pdf().getRoot().replaceKey("/Names",
+                                       QPDFObjectHandle::newDictionary({{"/Dests", leaf}}));
     builder.Object("42");
     builder.Object("-7.125");
     builder.Object("(lone)");
