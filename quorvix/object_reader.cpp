@@ -1,5 +1,7 @@
 #include "quorvix/object_reader.h"
 
+#include "quorvix/object_parser.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -71,9 +73,10 @@ qpdf_offset_t FindStartXRef(InputSource& input) {
     return ReadNumber(text, tail.size(), at, offset) && offset < end ? offset : -1;
 }
 
-// Decodes `raw`, compressed with /FlateDecode and PNG predictors of one byte a sample (as nearly
-// every producer writes cross-reference streams), into `decoded`, which needs `wanted` bytes at
-// most. False for any other encoding, and for data zlib does not take: qpdf decodes those.
+// Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as
+// nearly every producer writes cross-reference and object streams), into `decoded`, which needs
+// `wanted` bytes at most (0: all of it). False for any other encoding, and for data zlib does not
+// take: qpdf decodes those.
 bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectHandle parameters,
                     size_t wanted, std::string& decoded) {
     if (filter.isArray() && filter.getArrayNItems() == 1) {
@@ -110,8 +113,11 @@ bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectH
         return false;
     }
     auto rowSize = static_cast<size_t>(columns);
-    // Room for what is wanted and a little more: data past the entries is not looked at.
-    size_t room = png ? (wanted / rowSize + 2) * (rowSize + 1) : wanted + 1;
+    // With `wanted`, room for that and a little more (data past it is not looked at); without,
+    // the whole stream, which must end.
+    size_t room = wanted == 0 ? std::max<size_t>(4096, raw.size() * 4)
+                  : png       ? (wanted / rowSize + 2) * (rowSize + 1)
+                              : wanted + 1;
     std::string inflated(room, '\0');
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) {
@@ -119,12 +125,27 @@ bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectH
     }
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
     zs.avail_in = static_cast<uInt>(raw.size());
-    zs.next_out = reinterpret_cast<Bytef*>(inflated.data());
-    zs.avail_out = static_cast<uInt>(inflated.size());
-    int status = inflate(&zs, Z_FINISH);
-    size_t produced = inflated.size() - zs.avail_out;
+    size_t produced = 0;
+    bool ended = false;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
+        zs.avail_out = static_cast<uInt>(inflated.size() - produced);
+        int status = inflate(&zs, Z_NO_FLUSH);
+        produced = inflated.size() - zs.avail_out;
+        if (status == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        if ((status != Z_OK && status != Z_BUF_ERROR) || zs.avail_out != 0) {
+            break; // damaged, or the data stops short
+        }
+        if (wanted != 0 || inflated.size() >= static_cast<size_t>(MaxXRefData)) {
+            break; // as much as is wanted
+        }
+        inflated.resize(inflated.size() * 2);
+    }
     inflateEnd(&zs);
-    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) {
+    if (wanted == 0 && !ended) {
         return false;
     }
     inflated.resize(produced);
@@ -330,15 +351,28 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
             !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0) {
             return stream;
         }
-        stream.Data = object.getStreamData(qpdf_dl_specialized);
-        const unsigned char* text = stream.Data->getBuffer();
-        size_t size = stream.Data->getSize();
+        // Flate, as nearly every object stream is, is inflated here straight from the raw data;
+        // qpdf decodes the rest, and decrypts and decodes the streams of an encrypted file.
+        bool inflated = false;
+        if (!Source.isEncrypted()) {
+            std::shared_ptr<Buffer> raw = object.getRawStreamData();
+            inflated = DecodeFlatePng(
+                std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
+                dict.getKey("/Filter"), dict.getKey("/DecodeParms"), 0, stream.Data);
+        }
+        if (!inflated) {
+            std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_specialized);
+            stream.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        }
+        const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
+        size_t size = stream.Data.size();
         int64_t firstOffset = first.getIntValue();
-        if (text == nullptr || static_cast<uint64_t>(firstOffset) > size) {
+        if (static_cast<uint64_t>(firstOffset) > size) {
             return stream;
         }
         stream.First = static_cast<size_t>(firstOffset);
         size_t at = 0;
+        stream.Offsets.reserve(static_cast<size_t>(std::min<int64_t>(n.getIntValue(), 100000)));
         for (int64_t i = 0; i < n.getIntValue(); ++i) {
             int64_t objectNumber = 0;
             int64_t offset = 0;
@@ -348,12 +382,16 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
                 stream.Offsets.clear();
                 return stream;
             }
-            // A number given twice: which offset counts is qpdf's to decide.
-            if (!stream.Offsets.emplace(static_cast<int>(objectNumber), static_cast<size_t>(offset))
-                     .second) {
-                stream.Offsets.clear();
-                return stream;
-            }
+            stream.Offsets.emplace_back(static_cast<int>(objectNumber),
+                                        static_cast<size_t>(offset));
+        }
+        std::sort(stream.Offsets.begin(), stream.Offsets.end());
+        // A number given twice: which offset counts is qpdf's to decide.
+        if (std::adjacent_find(stream.Offsets.begin(), stream.Offsets.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }) !=
+            stream.Offsets.end()) {
+            stream.Offsets.clear();
+            return stream;
         }
         stream.Usable = true;
     } catch (const std::bad_alloc&) {
@@ -494,14 +532,21 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
     }
     int streamNumber = StreamOf[static_cast<size_t>(og.getObj())];
     const TStream& stream = Stream(streamNumber);
-    auto offset = stream.Offsets.find(og.getObj());
-    if (!stream.Usable || offset == stream.Offsets.end()) {
+    auto offset = std::lower_bound(stream.Offsets.begin(), stream.Offsets.end(),
+                                   std::pair<int, size_t>(og.getObj(), 0));
+    if (!stream.Usable || offset == stream.Offsets.end() || offset->first != og.getObj()) {
         return object;
     }
     QPDFObjectHandle result = object;
+    // The common syntax is read here; qpdf's parser reads the rest.
+    if (ParseObject(reinterpret_cast<const unsigned char*>(stream.Data.data()), stream.Data.size(),
+                    stream.First + offset->second, Source, "object " + og.unparse(' '), result)) {
+        Parsed.emplace(og, result);
+        return result;
+    }
     try {
         auto input = std::make_shared<BufferInputSource>(
-            "object stream " + std::to_string(streamNumber), stream.Data.get());
+            "object stream " + std::to_string(streamNumber), stream.Data);
         input->seek(static_cast<qpdf_offset_t>(stream.First + offset->second), SEEK_SET);
         QPDFTokenizer tokenizer;
         bool empty = false;

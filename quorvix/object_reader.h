@@ -7,6 +7,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvix {
@@ -37,9 +38,9 @@ public:
 private:
     struct TStream {
         bool Usable = false;
-        std::shared_ptr<Buffer> Data;
+        std::string Data; // decoded
         size_t First = 0;
-        std::map<int, size_t> Offsets; // object number → offset after First
+        std::vector<std::pair<int, size_t>> Offsets; // object number → offset after First, sorted
     };
 
     const TStream& Stream(int number);
