@@ -23,9 +23,12 @@ std::set<std::string> Marks(QPDF& pdf) {
     return marks;
 }
 
-class SharedResources : public testing::Test {
+// Run on a file with plain objects and on one with object streams (read through the object
+// reader, not by qpdf).
+class SharedResources : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        Builder.UseObjectStreams(GetParam());
         auto font = [&](const char* mark) {
             return Builder.Object(std::string("<< /Type /Font /Subtype /Type1 /BaseFont "
                                               "/Helvetica /TestMark /") +
@@ -94,7 +97,7 @@ protected:
     TPdfBuilder Builder;
 };
 
-TEST_F(SharedResources, OnlyWhatTheCopiedPagesUseIsCopied) {
+TEST_P(SharedResources, OnlyWhatTheCopiedPagesUseIsCopied) {
     ASSERT_EQ(RunIndex(Dir / "big.pdf", 1, 1), 1);
     TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
     QPDFObjectHandle resources = index.Pages[0].getKey("/Resources");
@@ -105,7 +108,7 @@ TEST_F(SharedResources, OnlyWhatTheCopiedPagesUseIsCopied) {
     EXPECT_EQ(Marks(*index.Pdf), (std::set<std::string>{"/F1", "/Im1", "/GsA", "/CsA"}));
 }
 
-TEST_F(SharedResources, FormsAreFollowedAndTheirOwnResourcesCutDown) {
+TEST_P(SharedResources, FormsAreFollowedAndTheirOwnResourcesCutDown) {
     ASSERT_EQ(RunIndex(Dir / "big.pdf", 2, 1, nullptr), 1);
     TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
     QPDFObjectHandle resources = index.Pages[0].getKey("/Resources");
@@ -117,7 +120,7 @@ TEST_F(SharedResources, FormsAreFollowedAndTheirOwnResourcesCutDown) {
                                                         "/OwnForm", "/ImageOfForm", "/GsB"}));
 }
 
-TEST_F(SharedResources, PagesThatShareResourcesShareTheCopies) {
+TEST_P(SharedResources, PagesThatShareResourcesShareTheCopies) {
     ASSERT_EQ(RunIndex(Dir / "big.pdf", 1, 3), 3);
     TReadPdf index = ReadPdf(Dir / "big-idx.pdf");
     QPDFObjectHandle first = index.Pages[0].getKey("/Resources").getKey("/Font").getKey("/F1");
@@ -128,6 +131,10 @@ TEST_F(SharedResources, PagesThatShareResourcesShareTheCopies) {
     EXPECT_EQ(marks.count("/FontOfFormUnused"), 0u);
     EXPECT_EQ(marks.count("/ImageOfFormUnused"), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(, SharedResources, testing::Bool(), [](const auto& param) {
+    return param.param ? "ObjectStreams" : "PlainObjects";
+});
 
 TEST(Copy, ContentThatCannotBeReadKeepsAllItsResources) {
     TTempDir dir;
