@@ -73,12 +73,44 @@ qpdf_offset_t FindStartXRef(InputSource& input) {
     return ReadNumber(text, tail.size(), at, offset) && offset < end ? offset : -1;
 }
 
+} // namespace
+
+// One zlib inflater, reset for each stream: its state and window are allocated once.
+class TInflater {
+public:
+    TInflater() = default;
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+    ~TInflater() {
+        if (Ready) {
+            inflateEnd(&Stream);
+        }
+    }
+
+    // Returns the inflater ready for a new stream, or null when zlib cannot make one.
+    z_stream* Begin() {
+        if (Ready) {
+            return inflateReset(&Stream) == Z_OK ? &Stream : nullptr;
+        }
+        Stream = z_stream{};
+        Ready = inflateInit(&Stream) == Z_OK;
+        return Ready ? &Stream : nullptr;
+    }
+
+private:
+    z_stream Stream{};
+    bool Ready = false;
+};
+
+namespace {
+
 // Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as
 // nearly every producer writes cross-reference and object streams), into `decoded`, which needs
 // `wanted` bytes at most (0: all of it). False for any other encoding, and for data zlib does not
 // take: qpdf decodes those.
-bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectHandle parameters,
-                    size_t wanted, std::string& decoded) {
+bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
+                    std::string& decoded) {
     if (filter.isArray() && filter.getArrayNItems() == 1) {
         filter = filter.getArrayItem(0);
     }
@@ -115,28 +147,31 @@ bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectH
     auto rowSize = static_cast<size_t>(columns);
     // With `wanted`, room for that and a little more (data past it is not looked at); without,
     // the whole stream, which must end.
-    size_t room = wanted == 0 ? std::max<size_t>(4096, raw.size() * 4)
+    size_t room = wanted == 0 ? std::max<size_t>(4096, rawSize * 4)
                   : png       ? (wanted / rowSize + 2) * (rowSize + 1)
                               : wanted + 1;
-    std::string inflated(room, '\0');
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
+    if (rawSize > static_cast<size_t>(MaxXRefData)) {
         return false;
     }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    zs.avail_in = static_cast<uInt>(raw.size());
+    z_stream* zs = inflater.Begin();
+    if (zs == nullptr) {
+        return false;
+    }
+    std::string inflated(room, '\0');
+    zs->next_in = const_cast<Bytef*>(raw);
+    zs->avail_in = static_cast<uInt>(rawSize);
     size_t produced = 0;
     bool ended = false;
     for (;;) {
-        zs.next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
-        zs.avail_out = static_cast<uInt>(inflated.size() - produced);
-        int status = inflate(&zs, Z_NO_FLUSH);
-        produced = inflated.size() - zs.avail_out;
+        zs->next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
+        zs->avail_out = static_cast<uInt>(inflated.size() - produced);
+        int status = inflate(zs, Z_NO_FLUSH);
+        produced = inflated.size() - zs->avail_out;
         if (status == Z_STREAM_END) {
             ended = true;
             break;
         }
-        if ((status != Z_OK && status != Z_BUF_ERROR) || zs.avail_out != 0) {
+        if ((status != Z_OK && status != Z_BUF_ERROR) || zs->avail_out != 0) {
             break; // damaged, or the data stops short
         }
         if (wanted != 0 || inflated.size() >= static_cast<size_t>(MaxXRefData)) {
@@ -144,7 +179,6 @@ bool DecodeFlatePng(const std::string& raw, QPDFObjectHandle filter, QPDFObjectH
         }
         inflated.resize(inflated.size() * 2);
     }
-    inflateEnd(&zs);
     if (wanted == 0 && !ended) {
         return false;
     }
@@ -206,7 +240,7 @@ struct TXRefSection {
 // Reads the cross-reference stream at `offset`; false when it is not one or anything about it
 // is unusual (qpdf, which has read it already, knows better then).
 bool ReadXRefStream(const std::shared_ptr<InputSource>& input, qpdf_offset_t offset, QPDF& scratch,
-                    TXRefSection& section) {
+                    TInflater& inflater, TXRefSection& section) {
     std::string head = ReadAt(*input, offset, HeadSize);
     const auto* text = reinterpret_cast<const unsigned char*>(head.data());
     size_t at = 0;
@@ -295,7 +329,8 @@ bool ReadXRefStream(const std::shared_ptr<InputSource>& input, qpdf_offset_t off
         return false;
     }
     std::string decoded;
-    if (!DecodeFlatePng(raw, filter, parameters, total * entrySize, decoded)) {
+    if (!DecodeFlatePng(inflater, reinterpret_cast<const unsigned char*>(raw.data()), raw.size(),
+                        filter, parameters, total * entrySize, decoded)) {
         // Any other encoding is decoded by qpdf.
         QPDFObjectHandle stream = scratch.newStream();
         stream.replaceStreamData(raw, filter.isNull() ? QPDFObjectHandle::newNull() : filter,
@@ -356,9 +391,9 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
         bool inflated = false;
         if (!Source.isEncrypted()) {
             std::shared_ptr<Buffer> raw = object.getRawStreamData();
-            inflated = DecodeFlatePng(
-                std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
-                dict.getKey("/Filter"), dict.getKey("/DecodeParms"), 0, stream.Data);
+            inflated =
+                DecodeFlatePng(Inflater(), raw->getBuffer(), raw->getSize(), dict.getKey("/Filter"),
+                               dict.getKey("/DecodeParms"), 0, stream.Data);
         }
         if (!inflated) {
             std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_specialized);
@@ -400,6 +435,18 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
         stream = TStream{}; // left to qpdf, which reports what is wrong as it always does
     }
     return stream;
+}
+
+TObjectReader::TObjectReader(QPDF& source, std::shared_ptr<InputSource> input)
+    : Source(source), Input(std::move(input)) {}
+
+TObjectReader::~TObjectReader() = default;
+
+TInflater& TObjectReader::Inflater() {
+    if (!InflaterValue) {
+        InflaterValue = std::make_unique<TInflater>();
+    }
+    return *InflaterValue;
 }
 
 QPDFObjectHandle TObjectReader::Catalog() {
@@ -457,7 +504,7 @@ bool TObjectReader::LearnStreamsFromFile() {
         for (qpdf_offset_t offset = FindStartXRef(*Input);
              offset >= 0 && sections.size() < MaxSections && seen.insert(offset).second;) {
             TXRefSection section;
-            if (!ReadXRefStream(Input, offset, scratch, section)) {
+            if (!ReadXRefStream(Input, offset, scratch, Inflater(), section)) {
                 sections.clear();
                 break;
             }

@@ -12,6 +12,8 @@
 
 namespace quorvix {
 
+class TInflater;
+
 // Reads single objects of the big file for looking at them only. qpdf resolves an object kept in
 // an object stream by parsing every object of that stream (often a few hundred) and keeps them
 // all until the file is closed; following a destination, a name tree or the page tree touches a
@@ -23,8 +25,10 @@ public:
     // `input` is the file qpdf reads `source` from; with it, the reader learns which objects lie
     // in object streams from the file's cross-reference streams instead of a copy of qpdf's whole
     // table. Its position is left as it was found.
-    explicit TObjectReader(QPDF& source, std::shared_ptr<InputSource> input = nullptr)
-        : Source(source), Input(std::move(input)) {}
+    explicit TObjectReader(QPDF& source, std::shared_ptr<InputSource> input = nullptr);
+    ~TObjectReader();
+    TObjectReader(const TObjectReader&) = delete;
+    TObjectReader& operator=(const TObjectReader&) = delete;
 
     // Returns the value of `object`: `object` itself when it is direct or not kept in an object
     // stream, else a direct copy parsed from the stream (its references are indirect as usual).
@@ -44,6 +48,7 @@ private:
     };
 
     const TStream& Stream(int number);
+    TInflater& Inflater();
     void LearnStreams();
     bool LearnStreamsFromFile();
 
@@ -51,6 +56,7 @@ private:
     std::shared_ptr<InputSource> Input;
     bool XRefRead = false;
     QPDFObjectHandle CatalogValue;
+    std::unique_ptr<TInflater> InflaterValue;
     // For each object number, the object stream holding it (generation 0), or 0.
     std::vector<int> StreamOf;
     std::map<int, TStream> Streams;
