@@ -59,8 +59,7 @@ bool IsPageOrTreeNode(QPDFObjectHandle object) {
 
 } // namespace
 
-TObjectCopier::TObjectCopier(QPDF&, QPDF& target, TObjectReader* reader)
-    : Target(target), Reader(reader) {}
+TObjectCopier::TObjectCopier(QPDF&, QPDF& target) : Target(target) {}
 
 void TObjectCopier::MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage) {
     Pages[sourcePage] = targetPage;
@@ -97,34 +96,33 @@ QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value) {
             return copy->second;
         }
         QPDFObjectHandle copy;
-        QPDFObjectHandle read = Read(value);
-        if (read.isStream()) {
+        if (value.isStream()) {
             copy = Target.newStream();
-            Work.push_back(TPending{read, copy, og});
-        } else if (IsPageOrTreeNode(read)) {
+            Work.push_back(TPending{value, copy});
+        } else if (IsPageOrTreeNode(value)) {
             copy = QPDFObjectHandle::newNull();
-        } else if (read.isDictionary()) {
+        } else if (value.isDictionary()) {
             copy = Target.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            Work.push_back(TPending{read, copy, og});
-        } else if (read.isArray()) {
+            Work.push_back(TPending{value, copy});
+        } else if (value.isArray()) {
             copy = Target.makeIndirectObject(QPDFObjectHandle::newArray());
-            Work.push_back(TPending{read, copy, og});
-        } else if (read.isNull()) {
+            Work.push_back(TPending{value, copy});
+        } else if (value.isNull()) {
             copy = QPDFObjectHandle::newNull();
         } else {
-            copy = CopyScalar(read); // an indirect number, string, name or boolean
+            copy = CopyScalar(value); // an indirect number, string, name or boolean
         }
         Copies.emplace(og, copy);
         return copy;
     }
     if (value.isDictionary()) {
         QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        Work.push_back(TPending{value, copy, QPDFObjGen()});
+        Work.push_back(TPending{value, copy});
         return copy;
     }
     if (value.isArray()) {
         QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-        Work.push_back(TPending{value, copy, QPDFObjGen()});
+        Work.push_back(TPending{value, copy});
         return copy;
     }
     return CopyScalar(value);
@@ -179,8 +177,8 @@ void TObjectCopier::Drain() {
             FillStream(next.Source, next.Target);
         } else if (next.Source.isDictionary()) {
             const std::map<std::string, QPDFObjectHandle>* overrides = nullptr;
-            if (next.Object.isIndirect()) {
-                if (auto it = Overrides.find(next.Object); it != Overrides.end()) {
+            if (next.Source.isIndirect()) {
+                if (auto it = Overrides.find(next.Source.getObjGen()); it != Overrides.end()) {
                     overrides = &it->second;
                 }
             }

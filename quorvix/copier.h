@@ -1,7 +1,5 @@
 #pragma once
 
-#include "quorvix/object_reader.h"
-
 #include <map>
 #include <memory>
 #include <qpdf/QPDF.hh>
@@ -21,17 +19,9 @@ namespace quorvix {
 //
 // Stream data is not read while copying: the target stream reads the source's raw data when the
 // target is written, so the source must stay open until then.
-//
-// With a reader, source objects are read through it (see TObjectReader): copying then parses only
-// the objects copied, not every object of their object streams.
 class TObjectCopier {
 public:
-    TObjectCopier(QPDF& source, QPDF& target, TObjectReader* reader = nullptr);
-
-    // Returns the value of the source object `object` for reading, through the reader if any.
-    QPDFObjectHandle Read(QPDFObjectHandle object) {
-        return Reader != nullptr ? Reader->Read(object) : object;
-    }
+    TObjectCopier(QPDF& source, QPDF& target);
 
     // Makes references to `sourcePage` lead to `targetPage`.
     void MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage);
@@ -51,9 +41,8 @@ public:
 
 private:
     struct TPending {
-        QPDFObjectHandle Source; // its value, read
+        QPDFObjectHandle Source;
         QPDFObjectHandle Target;
-        QPDFObjGen Object; // the source object it is, when indirect
     };
 
     QPDFObjectHandle Convert(QPDFObjectHandle value);
@@ -63,7 +52,6 @@ private:
     void Drain();
 
     QPDF& Target;
-    TObjectReader* Reader;
     std::map<QPDFObjGen, QPDFObjectHandle> Copies;
     std::map<QPDFObjGen, QPDFObjectHandle> Pages;
     std::map<QPDFObjGen, std::map<std::string, QPDFObjectHandle>> Overrides;

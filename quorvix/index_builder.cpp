@@ -25,18 +25,17 @@ bool IsOwnPageKey(const std::string& key) {
     return std::find(OwnPageKeys.begin(), OwnPageKeys.end(), key) != OwnPageKeys.end();
 }
 
-// Makes the annotation `annot` (its value read: `value`) lead where `target` says once copied: a
-// destination on a copied page becomes an explicit one, a destination elsewhere in the big file a
-// remote go-to.
-QPDFObjectHandle Retarget(QPDFObjectHandle annot, QPDFObjectHandle value, const TTarget& target,
-                          const TBigFile& big, TObjectCopier& copier) {
+// Makes the annotation `annot` lead where `target` says once copied: a destination on a copied
+// page becomes an explicit one, a destination elsewhere in the big file a remote go-to.
+QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const TBigFile& big,
+                          TObjectCopier& copier) {
     std::map<std::string, QPDFObjectHandle> changes;
-    bool hasDest = !copier.Read(value.getKey("/Dest")).isNull();
+    bool hasDest = !annot.getKey("/Dest").isNull();
     if (target.Kind == TTarget::Local) {
         if (hasDest) {
             changes["/Dest"] = target.Destination;
         } else {
-            QPDFObjectHandle action = copier.Read(value.getKey("/A")).shallowCopy();
+            QPDFObjectHandle action = annot.getKey("/A").shallowCopy();
             action.replaceKey("/D", target.Destination);
             changes["/A"] = action;
         }
@@ -47,30 +46,29 @@ QPDFObjectHandle Retarget(QPDFObjectHandle annot, QPDFObjectHandle value, const 
         changes["/A"] = RemoteGoTo(big, target.PageIndex, target.Destination);
     }
     if (annot.isIndirect()) {
-        for (auto& [key, change] : changes) {
-            copier.OverrideKey(annot.getObjGen(), key, change);
+        for (auto& [key, value] : changes) {
+            copier.OverrideKey(annot.getObjGen(), key, value);
         }
         return annot;
     }
-    QPDFObjectHandle copy = value.shallowCopy();
-    for (auto& [key, change] : changes) {
-        if (change.isNull()) {
+    QPDFObjectHandle copy = annot.shallowCopy();
+    for (auto& [key, value] : changes) {
+        if (value.isNull()) {
             copy.removeKey(key);
         } else {
-            copy.replaceKey(key, change);
+            copy.replaceKey(key, value);
         }
     }
     return copy;
 }
 
-// `annot` is read already.
-void AddAppearances(QPDFObjectHandle annot, TObjectCopier& copier, TResourcePruner& pruner) {
-    QPDFObjectHandle appearances = copier.Read(annot.getKey("/AP"));
+void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
+    QPDFObjectHandle appearances = annot.getKey("/AP");
     if (!appearances.isDictionary()) {
         return;
     }
     for (const char* kind : {"/N", "/R", "/D"}) {
-        QPDFObjectHandle appearance = copier.Read(appearances.getKey(kind));
+        QPDFObjectHandle appearance = appearances.getKey(kind);
         if (appearance.isStream()) {
             pruner.AddForm(appearance);
         } else if (appearance.isDictionary()) {
@@ -114,7 +112,7 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
 
 void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
                 const TIndexStamp& stamp) {
-    TObjectCopier copier(source, index, &reader);
+    TObjectCopier copier(source, index);
     TResourcePruner pruner(copier);
 
     std::vector<TPagePlan> plans;
@@ -136,27 +134,25 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     // Learn everything about the sources first: the pruner's overrides must be in place before
     // the copier reaches the forms they belong to.
     for (TPagePlan& plan : plans) {
-        QPDFObjectHandle sourcePage = reader.Read(plan.Source->Page);
-        plan.ContentStreams = ContentStreams(reader.Read(sourcePage.getKey("/Contents")));
+        QPDFObjectHandle sourcePage = plan.Source->Page;
+        plan.ContentStreams = ContentStreams(sourcePage.getKey("/Contents"));
         plan.Use = ScanContent(plan.ContentStreams);
         plan.Resources = pruner.PageResources(plan.Source->Resources, plan.Use);
-        QPDFObjectHandle annots = reader.Read(sourcePage.getKey("/Annots"));
+        QPDFObjectHandle annots = sourcePage.getKey("/Annots");
         if (annots.isArray()) {
             for (auto& annot : annots.aitems()) {
-                QPDFObjectHandle value = reader.Read(annot);
-                if (!value.isDictionary()) {
+                if (!annot.isDictionary()) {
                     continue;
                 }
                 TTarget target = ResolveTarget(annot, resolver, copier, big, true);
                 if (target.Kind == TTarget::Nowhere) {
                     continue; // nothing is left pointing at nothing
                 }
-                QPDFObjectHandle kept = target.Kind == TTarget::None
-                                            ? annot
-                                            : Retarget(annot, value, target, big, copier);
+                QPDFObjectHandle kept =
+                    target.Kind == TTarget::None ? annot : Retarget(annot, target, big, copier);
                 plan.Annotations.push_back(kept);
-                AddAppearances(value, copier, pruner);
-                if (reader.Read(value.getKey("/Subtype")).isNameAndEquals("/Widget")) {
+                AddAppearances(annot, pruner);
+                if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
                     widgets.push_back(annot);
                 }
             }
@@ -179,8 +175,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     for (TPagePlan& plan : plans) {
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
-        QPDFObjectHandle sourcePage = reader.Read(page.Page);
-        for (auto& [key, value] : sourcePage.ditems()) {
+        for (auto& [key, value] : page.Page.ditems()) {
             if (!IsOwnPageKey(key)) {
                 QPDFObjectHandle copy = copier.Copy(value);
                 if (!copy.isNull()) {
@@ -210,7 +205,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
             if (resources.isDictionary()) {
                 target.replaceKey("/Resources", resources);
             }
-            QPDFObjectHandle contents = sourcePage.getKey("/Contents");
+            QPDFObjectHandle contents = page.Page.getKey("/Contents");
             if (!contents.isNull()) {
                 target.replaceKey("/Contents", copier.Copy(contents));
             }

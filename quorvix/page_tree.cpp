@@ -50,10 +50,8 @@ bool IsTreeNode(TObjectReader& reader, QPDFObjectHandle node) {
            reader.Read(node.getKey("/Kids")).isArray();
 }
 
-// `value` is the page's value as read (`page` itself, or its value read through the reader).
-TSourcePage MakePage(QPDFObjectHandle page, QPDFObjectHandle value, int64_t number,
-                     const TInherited& inherited) {
-    TInherited all = Merge(inherited, value);
+TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& inherited) {
+    TInherited all = Merge(inherited, page);
     return TSourcePage{page, number, all.Resources, all.MediaBox, all.CropBox, all.Rotate};
 }
 
@@ -99,8 +97,8 @@ public:
                     Skipping < kidCount) {
                     frame.Next = static_cast<int>(Skipping);
                     Skipping = 0;
-                    QPDFObjectHandle kid = Reader.Read(frame.Kids.getArrayItem(frame.Next));
-                    if (!kid.isDictionary() || IsTreeNode(Reader, kid)) {
+                    QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next);
+                    if (!kid.isDictionary() || IsTreeNode(kid)) {
                         throw TTreeLies{};
                     }
                 }
@@ -127,7 +125,7 @@ public:
                 --Skipping;
                 continue;
             }
-            page = MakePage(kid, value, number, frame.Inherited);
+            page = MakePage(kid, number, frame.Inherited);
             return true;
         }
         return false;
@@ -209,7 +207,7 @@ TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
         }
         ++number;
         if (number >= first && number - first < count) {
-            run.Pages.push_back(MakePage(kid, kid, number, frame.Inherited));
+            run.Pages.push_back(MakePage(kid, number, frame.Inherited));
         }
     }
     run.TotalPages = number;

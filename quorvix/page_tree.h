@@ -12,8 +12,8 @@ namespace quorvix {
 // One page of the big file with the attributes it inherits from the page tree resolved: each is
 // the page's own value, else the nearest ancestor's, else null.
 struct TSourcePage {
-    QPDFObjectHandle Page = QPDFObjectHandle::newNull(); // as its parent names it
-    int64_t Number = 0;                                  // counted from 1
+    QPDFObjectHandle Page = QPDFObjectHandle::newNull();
+    int64_t Number = 0; // counted from 1
     QPDFObjectHandle Resources = QPDFObjectHandle::newNull();
     QPDFObjectHandle MediaBox = QPDFObjectHandle::newNull();
     QPDFObjectHandle CropBox = QPDFObjectHandle::newNull();

@@ -19,23 +19,19 @@ bool IsPrunedCategory(const std::string& key) {
     return false;
 }
 
-bool IsForm(TObjectCopier& copier, QPDFObjectHandle object) {
-    return object.isStream() &&
-           copier.Read(object.getDict().getKey("/Subtype")).isNameAndEquals("/Form");
+bool IsForm(QPDFObjectHandle object) {
+    return object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Form");
 }
 
-// `resources` is read already; its categories are read here.
-QPDFObjectHandle Filter(TObjectCopier& copier, QPDFObjectHandle resources,
-                        const std::set<std::string>& names) {
+QPDFObjectHandle Filter(QPDFObjectHandle resources, const std::set<std::string>& names) {
     QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
     for (auto& [key, value] : resources.ditems()) {
-        QPDFObjectHandle category = IsPrunedCategory(key) ? copier.Read(value) : value;
-        if (!IsPrunedCategory(key) || !category.isDictionary()) {
+        if (!IsPrunedCategory(key) || !value.isDictionary()) {
             result.replaceKey(key, value);
             continue;
         }
         QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
-        for (auto& [name, entry] : category.ditems()) {
+        for (auto& [name, entry] : value.ditems()) {
             if (names.count(name) != 0) {
                 kept.replaceKey(name, entry);
             }
@@ -105,26 +101,26 @@ TContentUse ScanContent(const std::vector<QPDFObjectHandle>& streams) {
 }
 
 void TResourcePruner::Expand(QPDFObjectHandle resources, TContentUse& use) {
-    QPDFObjectHandle xobjects = Copier.Read(resources.getKey("/XObject"));
-    QPDFObjectHandle fonts = Copier.Read(resources.getKey("/Font"));
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    QPDFObjectHandle fonts = resources.getKey("/Font");
     std::vector<std::string> todo(use.Names.begin(), use.Names.end());
     std::set<QPDFObjGen> inlined;
     while (!todo.empty() && use.Known) {
         std::string name = todo.back();
         todo.pop_back();
         QPDFObjectHandle font =
-            fonts.isDictionary() ? Copier.Read(fonts.getKey(name)) : QPDFObjectHandle::newNull();
-        if (font.isDictionary() && Copier.Read(font.getKey("/Subtype")).isNameAndEquals("/Type3") &&
-            !Copier.Read(font.getKey("/Resources")).isDictionary()) {
+            fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle::newNull();
+        if (font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3") &&
+            !font.getKey("/Resources").isDictionary()) {
             use.Known = false; // its glyphs draw with resources nobody can tell
             return;
         }
         QPDFObjectHandle xobject =
             xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
-        if (!IsForm(Copier, xobject)) {
+        if (!IsForm(xobject)) {
             continue;
         }
-        if (Copier.Read(xobject.getDict().getKey("/Resources")).isDictionary()) {
+        if (xobject.getDict().getKey("/Resources").isDictionary()) {
             QueueForm(xobject);
             continue;
         }
@@ -145,15 +141,14 @@ void TResourcePruner::Expand(QPDFObjectHandle resources, TContentUse& use) {
 }
 
 QPDFObjectHandle TResourcePruner::PageResources(QPDFObjectHandle resources, TContentUse use) {
-    QPDFObjectHandle value = Copier.Read(resources);
-    if (!value.isDictionary()) {
+    if (!resources.isDictionary()) {
         return resources;
     }
     if (use.Known) {
-        Expand(value, use);
+        Expand(resources, use);
     }
     DrainForms();
-    return use.Known ? Filter(Copier, value, use.Names) : resources;
+    return use.Known ? Filter(resources, use.Names) : resources;
 }
 
 void TResourcePruner::AddForm(QPDFObjectHandle form) {
@@ -162,7 +157,7 @@ void TResourcePruner::AddForm(QPDFObjectHandle form) {
 }
 
 void TResourcePruner::QueueForm(QPDFObjectHandle form) {
-    if (IsForm(Copier, form) && Copier.Read(form.getDict().getKey("/Resources")).isDictionary() &&
+    if (IsForm(form) && form.getDict().getKey("/Resources").isDictionary() &&
         FormsSeen.insert(form.getObjGen()).second) {
         Forms.push_back(form);
     }
@@ -173,13 +168,12 @@ void TResourcePruner::DrainForms() {
         QPDFObjectHandle form = Forms.back();
         Forms.pop_back();
         TContentUse use = ScanContent({form});
-        QPDFObjectHandle resources = Copier.Read(form.getDict().getKey("/Resources"));
+        QPDFObjectHandle resources = form.getDict().getKey("/Resources");
         if (use.Known) {
             Expand(resources, use);
         }
         if (use.Known) {
-            Copier.OverrideKey(form.getObjGen(), "/Resources",
-                               Filter(Copier, resources, use.Names));
+            Copier.OverrideKey(form.getObjGen(), "/Resources", Filter(resources, use.Names));
         }
     }
 }
