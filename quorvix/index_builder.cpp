@@ -175,7 +175,9 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     for (TPagePlan& plan : plans) {
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
-        for (auto& [key, value] : page.Page.ditems()) {
+        // Not ditems(): it resolves every value to leave out nulls, the page's /Parent (and its
+        // whole object stream) among them.
+        for (auto& [key, value] : page.Page.getDictAsMap()) {
             if (!IsOwnPageKey(key)) {
                 QPDFObjectHandle copy = copier.Copy(value);
                 if (!copy.isNull()) {

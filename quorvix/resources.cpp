@@ -30,10 +30,12 @@ QPDFObjectHandle Filter(QPDFObjectHandle resources, const std::set<std::string>&
             result.replaceKey(key, value);
             continue;
         }
+        // Only the entries used are looked at: asking for all of them (ditems) would resolve
+        // every font, image and form of a shared dictionary.
         QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
-        for (auto& [name, entry] : value.ditems()) {
-            if (names.count(name) != 0) {
-                kept.replaceKey(name, entry);
+        for (const std::string& name : names) {
+            if (value.hasKey(name)) {
+                kept.replaceKey(name, value.getKey(name));
             }
         }
         if (!kept.getKeys().empty()) {
