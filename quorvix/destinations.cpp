@@ -1,5 +1,6 @@
 #include "quorvix/destinations.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -192,6 +193,59 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         }
     }
     return -1;
+}
+
+const std::vector<int>& TDestinationResolver::PathTo(QPDFObjectHandle page) {
+    static const std::vector<int> none;
+    if (!page.isIndirect()) {
+        return none;
+    }
+    auto [known, added] = Paths.try_emplace(page.getObjGen());
+    if (!added) {
+        return known->second;
+    }
+    if (!Read(page).isDictionary() || IsTreeNode(page)) {
+        return none;
+    }
+    std::vector<int> path;
+    std::set<QPDFObjGen> seen;
+    QPDFObjectHandle root = Reader.Catalog().getKey("/Pages");
+    QPDFObjectHandle child = page;
+    for (int climb = 0; climb < MaxClimb; ++climb) {
+        QPDFObjectHandle parent = Read(child).getKey("/Parent");
+        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+            !seen.insert(parent.getObjGen()).second) {
+            return none;
+        }
+        QPDFObjectHandle kids = Read(Read(parent).getKey("/Kids"));
+        int n = kids.getArrayNItems();
+        int at = 0;
+        while (at < n && !SameObject(kids.getArrayItem(at), child)) {
+            ++at;
+        }
+        if (at == n) {
+            return none;
+        }
+        path.push_back(at);
+        if (SameObject(parent, root)) {
+            std::reverse(path.begin(), path.end());
+            known->second = std::move(path);
+            return known->second;
+        }
+        child = parent;
+    }
+    return none;
+}
+
+int TDestinationResolver::PageOrder(QPDFObjectHandle page, QPDFObjectHandle first,
+                                    QPDFObjectHandle last) {
+    const std::vector<int>& at = PathTo(page);
+    const std::vector<int>& from = PathTo(first);
+    const std::vector<int>& to = PathTo(last);
+    if (at.empty() || from.empty() || to.empty()) {
+        return Unplaced;
+    }
+    return at < from ? -1 : to < at ? 1 : 0;
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {

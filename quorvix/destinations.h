@@ -7,6 +7,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <vector>
 
 namespace quorvix {
 
@@ -35,12 +36,22 @@ public:
     // does not hold the page where its /Parent says.
     int64_t PageIndex(QPDFObjectHandle page);
 
+    // Tells where the page `page` lies against the pages `first` to `last` in the order of the
+    // page tree: -1 before them, 0 among them, 1 after them; Unplaced when the tree does not hold
+    // one of them where its /Parent says. Cheaper than PageIndex: it reads the nodes above the
+    // page, not the counts of the kids before it.
+    static constexpr int Unplaced = -2;
+    int PageOrder(QPDFObjectHandle page, QPDFObjectHandle first, QPDFObjectHandle last);
+
 private:
     QPDFObjectHandle LookUp(const std::string& name);
     // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
     // when `node` does not hold it.
     int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
     bool IsTreeNode(QPDFObjectHandle node);
+    // The place of each node on the way from the root down to `page` among its parent's kids;
+    // empty when the tree does not hold the page where its /Parent says.
+    const std::vector<int>& PathTo(QPDFObjectHandle page);
 
     // What is known of one page tree node's kids.
     struct TKidOffsets {
@@ -53,6 +64,7 @@ private:
 
     TObjectReader& Reader;
     std::map<QPDFObjGen, TKidOffsets> Offsets;
+    std::map<QPDFObjGen, std::vector<int>> Paths;
 };
 
 } // namespace quorvix

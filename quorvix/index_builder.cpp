@@ -248,8 +248,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
 
     CopyForm(reader.Catalog(), index, copier, fields);
-    CopyOutline(reader.Catalog(), index, copier, resolver, big, run.Pages.front().Number - 1,
-                run.Pages.back().Number - 1);
+    CopyOutline(reader.Catalog(), index, copier, resolver, big, run);
     CopyPageLabels(reader.Catalog(), index, copier, run);
     CopyInfo(source, index, copier);
 }

@@ -98,8 +98,12 @@ struct TOutlineNode {
 constexpr size_t OutlineSearchFrom = 8;
 
 void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
-                 TDestinationResolver& resolver, const TBigFile& big, int64_t firstIndex,
-                 int64_t lastIndex) {
+                 TDestinationResolver& resolver, const TBigFile& big, const TPageRun& run) {
+    if (run.Pages.empty()) {
+        return;
+    }
+    int64_t firstIndex = run.Pages.front().Number - 1;
+    int64_t lastIndex = run.Pages.back().Number - 1;
     QPDFObjectHandle outlines = resolver.Read(catalog.getKey("/Outlines"));
     if (!outlines.isDictionary()) {
         return;
@@ -123,32 +127,46 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
              ref = item.getKey("/Next"), item = resolver.Read(ref)) {
             items.push_back(item);
         }
-        // The page (from 0) each item leads to, found when first asked; -1 for none.
+        // Where the page each item leads to lies against the run (-1 before it, 0 in it, 1 after
+        // it), found when first asked; Nowhere for none.
+        constexpr int Nowhere = TDestinationResolver::Unplaced;
+        constexpr int NotAsked = 2;
         std::vector<TTarget> targets(items.size());
-        std::vector<int64_t> pages(items.size(), -2);
-        auto pageOf = [&](size_t i) {
-            if (pages[i] == -2) {
+        std::vector<int> orders(items.size(), NotAsked);
+        auto orderOf = [&](size_t i) {
+            if (orders[i] == NotAsked) {
                 targets[i] = ResolveTarget(items[i], resolver, copier, big, false);
-                pages[i] = -1;
-                if (targets[i].Kind == TTarget::Local || targets[i].Kind == TTarget::Remote) {
+                orders[i] = Nowhere;
+                if (targets[i].Kind == TTarget::Local) {
+                    orders[i] = 0;
+                } else if (targets[i].Kind == TTarget::Remote) {
                     QPDFObjectHandle page = targets[i].Destination.getArrayItem(0);
                     QPDFObjectHandle number = resolver.Read(page);
-                    pages[i] = number.isInteger() ? number.getIntValue() : resolver.PageIndex(page);
+                    if (number.isInteger()) {
+                        int64_t at = number.getIntValue();
+                        orders[i] = at < 0            ? Nowhere
+                                    : at < firstIndex ? -1
+                                    : at > lastIndex  ? 1
+                                                      : 0;
+                    } else {
+                        orders[i] =
+                            resolver.PageOrder(page, run.Pages.front().Page, run.Pages.back().Page);
+                    }
                 }
             }
-            return pages[i];
+            return orders[i];
         };
-        // The first item at or after the page `limit`, skipping items that lead nowhere.
-        auto firstFrom = [&](int64_t limit) {
+        // The first item whose page lies at `order` or later, skipping items that lead nowhere.
+        auto firstFrom = [&](int order) {
             size_t lo = 0;
             size_t hi = items.size();
             while (lo < hi) {
                 size_t mid = lo + (hi - lo) / 2;
                 size_t probe = mid;
-                while (probe < hi && pageOf(probe) < 0) {
+                while (probe < hi && orderOf(probe) == Nowhere) {
                     ++probe;
                 }
-                if (probe < hi && pageOf(probe) < limit) {
+                if (probe < hi && orderOf(probe) < order) {
                     lo = probe + 1;
                 } else {
                     hi = mid;
@@ -156,22 +174,19 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
             }
             return lo;
         };
-        size_t start = firstFrom(firstIndex);
+        size_t start = firstFrom(0);
         size_t from = start > 0 ? start - 1 : 0; // its children may begin before the run
-        size_t to = std::max(firstFrom(lastIndex + 1), std::min(start + 1, items.size()));
+        size_t to = std::max(firstFrom(1), std::min(start + 1, items.size()));
         bool shortList = items.size() <= OutlineSearchFrom;
         if (shortList) {
             from = 0; // a short list is read through; only items around the run are entered
             to = items.size();
         }
         size_t enterFrom = start > 0 ? start - 1 : 0;
-        size_t enterTo = std::max(firstFrom(lastIndex + 1), std::min(start + 1, items.size()));
+        size_t enterTo = std::max(firstFrom(1), std::min(start + 1, items.size()));
         for (size_t i = from; i < to; ++i) {
             bool enter = i >= enterFrom && i < enterTo;
-            if (!enter && pageOf(i) >= 0 && targets[i].Kind != TTarget::Local) {
-                continue;
-            }
-            if (!enter && pageOf(i) < 0) {
+            if (!enter && (orderOf(i) == Nowhere || targets[i].Kind != TTarget::Local)) {
                 continue;
             }
             int self = static_cast<int>(nodes.size());

@@ -37,13 +37,12 @@ TTarget ResolveTarget(QPDFObjectHandle item, TDestinationResolver& resolver,
 // Finds the page number of a Remote target; it becomes Nowhere when the page cannot be found.
 void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFile& big);
 
-// Builds the index's outline from the big file's: items that lead into the run (pages
-// `firstIndex` to `lastIndex` of the big file, from 0), with the items above them (leading to the
-// big file); titles, nesting, open state, colour and style kept. Long lists of sibling items are
-// taken to follow the order of the pages and searched for the run rather than read through.
+// Builds the index's outline from the big file's: items that lead into the run, with the items
+// above them (leading to the big file); titles, nesting, open state, colour and style kept. Long
+// lists of sibling items are taken to follow the order of the pages and searched for the run rather
+// than read through.
 void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
-                 TDestinationResolver& resolver, const TBigFile& big, int64_t firstIndex,
-                 int64_t lastIndex);
+                 TDestinationResolver& resolver, const TBigFile& big, const TPageRun& run);
 
 // Gives the index the page labels the run's pages have in the big file.
 void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,

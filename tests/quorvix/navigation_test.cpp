@@ -347,12 +347,29 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Navigation, testing::Bool(), LayoutName);
 
 class NavigationLongOutline : public testing::TestWithParam<bool> {};
 
-TEST_P(NavigationLongOutline, LongListsAreSearchedForTheRun) {
+// 40 pages as kids of the root, or three levels deep (nodes of two nodes of three pages each),
+// where bookmarks are placed against the run by where their pages hang in the tree.
+void LongOutlineCase(bool objectStreams, bool deep) {
     TTempDir dir;
     TPdfBuilder builder;
-    builder.UseObjectStreams(GetParam());
-    builder.AddPages(40);
-    std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
+    builder.UseObjectStreams(objectStreams);
+    std::vector<QPDFObjectHandle> pages;
+    if (deep) {
+        QPDFObjectHandle upper;
+        QPDFObjectHandle lower;
+        for (int i = 0; i < 40; ++i) {
+            if (i % 6 == 0) {
+                upper = builder.AddNode();
+            }
+            if (i % 3 == 0) {
+                lower = builder.AddNode("", upper);
+            }
+            pages.push_back(builder.AddPage("", "", lower));
+        }
+    } else {
+        builder.AddPages(40);
+        pages = builder.Root().getKey("/Kids").getArrayAsVector();
+    }
     QPDFObjectHandle root = builder.Object("<< /Type /Outlines >>");
     std::vector<QPDFObjectHandle> items;
     for (int i = 1; i <= 40; ++i) {
@@ -392,6 +409,17 @@ TEST_P(NavigationLongOutline, LongListsAreSearchedForTheRun) {
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Item 19", "  Item 19.1", "Item 20", "Item 21",
                                                 "Item 22"}));
+    // The parent outside the run leads to its page of the big file.
+    QPDFObjectHandle remote =
+        QPDFOutlineDocumentHelper(*index.Pdf).getTopLevelOutlines().at(0).getObjectHandle();
+    EXPECT_EQ(remote.getKey("/A").getKey("/D").getArrayItem(0).getIntValue(), 18);
+}
+
+TEST_P(NavigationLongOutline, LongListsAreSearchedForTheRun) {
+    for (bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "three levels deep" : "flat");
+        LongOutlineCase(GetParam(), deep);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NavigationLongOutline, testing::Bool(), LayoutName);
