@@ -57,7 +57,19 @@ std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) 
     return input;
 }
 
-void WriteIndex(QPDF& source, QPDF& index, const fs::path& indexPath,
+// The Adobe extension level the catalog `catalog` declares (as QPDF::getExtensionLevel reads it,
+// which would resolve the catalog, and with it its object stream, through qpdf).
+int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
+    QPDFObjectHandle extensions =
+        catalog.isDictionary() ? reader.Read(catalog.getKey("/Extensions")) : catalog;
+    QPDFObjectHandle adobe = extensions.isDictionary() ? reader.Read(extensions.getKey("/ADBE"))
+                                                       : QPDFObjectHandle::newNull();
+    QPDFObjectHandle level = adobe.isDictionary() ? reader.Read(adobe.getKey("/ExtensionLevel"))
+                                                  : QPDFObjectHandle::newNull();
+    return level.isInteger() ? level.getIntValueAsInt() : 0;
+}
+
+void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& indexPath,
                 const TExtractOptions& options) {
     TAtomicFile file(indexPath);
     try {
@@ -66,7 +78,7 @@ void WriteIndex(QPDF& source, QPDF& index, const fs::path& indexPath,
         writer.setStaticID(options.StaticId);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setObjectStreamMode(qpdf_o_generate);
-        writer.setMinimumPDFVersion(source.getPDFVersion(), source.getExtensionLevel());
+        writer.setMinimumPDFVersion(source.getPDFVersion(), extensionLevel);
         if (source.isEncrypted()) {
             // A big file that opens without a password may still carry its owner's
             // restrictions; the index file keeps the same encryption, passwords and
@@ -113,7 +125,8 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     stamp.BigFileName = bigFile.filename().string();
     BuildIndex(source, reader, index, run, stamp);
 
-    WriteIndex(source, index, IndexPathFor(bigFile), options);
+    WriteIndex(source, ExtensionLevel(reader, reader.Catalog()), index, IndexPathFor(bigFile),
+               options);
     return static_cast<int32_t>(run.Pages.size());
 }
 

@@ -72,6 +72,22 @@ TEST(Extract, FindsPagesInADeepAndUnevenPageTree) {
     }
 }
 
+TEST(Extract, TheIndexDeclaresTheBigFilesVersionAndExtensionLevel) {
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "object streams" : "plain objects");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.UseObjectStreams(objectStreams);
+        builder.AddPages(3);
+        builder.DeclareVersion("1.7", 3);
+        builder.Save(dir / "big.pdf");
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 2, 1), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        EXPECT_EQ(index.Pdf->getPDFVersion(), "1.7");
+        EXPECT_EQ(index.Pdf->getExtensionLevel(), 3);
+    }
+}
+
 TEST(Extract, WritesTheSameBytesTwiceWithAStaticId) {
     TTempDir dir;
     fs::path big = PlainPdf(dir, "big.pdf", 5);

@@ -119,6 +119,9 @@ void TPdfBuilder::Save(const fs::path& path, const std::string& userPassword,
     if (ObjectStreams) {
         writer.setObjectStreamMode(qpdf_o_generate);
     }
+    if (!Version.empty()) {
+        writer.setMinimumPDFVersion(Version, ExtensionLevel);
+    }
     if (!userPassword.empty() || !ownerPassword.empty()) {
         writer.setR6EncryptionParameters(userPassword.c_str(), ownerPassword.c_str(), true, true,
                                          true, true, true, true, qpdf_r3p_full, true);

@@ -58,6 +58,12 @@ public:
     // Makes Save keep most objects in object streams, as modern producers write files.
     void UseObjectStreams(bool on) { ObjectStreams = on; }
 
+    // Makes Save declare at least PDF `version` with the Adobe extension level `extensionLevel`.
+    void DeclareVersion(const std::string& version, int extensionLevel) {
+        Version = version;
+        ExtensionLevel = extensionLevel;
+    }
+
     // Sets every node's /Count to the pages below it, then writes the file.
     void Save(const fs::path& path, const std::string& userPassword = "",
               const std::string& ownerPassword = "");
@@ -69,6 +75,8 @@ private:
     std::shared_ptr<QPDF> Document;
     int Pages = 0;
     bool ObjectStreams = false;
+    std::string Version;
+    int ExtensionLevel = 0;
 };
 
 // A PDF read back.
