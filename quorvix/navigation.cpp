@@ -225,7 +225,7 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
         }
         QPDFObjectHandle item = QPDFObjectHandle::newDictionary();
         for (const char* key : {"/Title", "/C", "/F"}) {
-            QPDFObjectHandle value = node.Source.getKey(key);
+            QPDFObjectHandle value = resolver.Read(node.Source.getKey(key));
             if (!value.isNull()) {
                 item.replaceKey(key, copier.Copy(value));
             }
