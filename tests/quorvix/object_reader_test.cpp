@@ -159,6 +159,15 @@ std::string Encode(const std::string& entries, int columns, const TXRefEncoding&
     return data;
 }
 
+// Appends a cross-reference stream entry of the widths [ 1 4 1 ] to `entries`.
+void AppendXRefEntry(std::string& entries, int type, size_t field, int index) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        entries += static_cast<char>((field >> shift) & 0xff);
+    }
+    entries += static_cast<char>(index);
+}
+
 // A file whose objects 3, 4 and 5 lie in the object stream 2, written by hand so that the stream
 // can be damaged: `dict` is the stream's dictionary without /Length, `data` its data. `encoding`
 // says how its cross-reference stream is written.
@@ -174,11 +183,7 @@ std::string HandMadeObjectStream(const std::string& dict, const std::string& dat
     size_t xref = pdf.size();
     std::string entries;
     auto entry = [&entries](int type, size_t field, int index) {
-        entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            entries += static_cast<char>((field >> shift) & 0xff);
-        }
-        entries += static_cast<char>(index);
+        AppendXRefEntry(entries, type, field, index);
     };
     entry(0, 0, 0);
     entry(1, offsets[0], 0);
@@ -213,11 +218,7 @@ std::string WithUpdate(int lengthError = 0) {
     size_t xref = pdf.size();
     std::string entries;
     auto entry = [&entries](int type, size_t field, int index) {
-        entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            entries += static_cast<char>((field >> shift) & 0xff);
-        }
-        entries += static_cast<char>(index);
+        AppendXRefEntry(entries, type, field, index);
     };
     entry(1, four, 0);  // 4
     entry(0, 0, 1);     // 5
