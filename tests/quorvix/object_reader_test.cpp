@@ -7,15 +7,23 @@
 #include <gtest/gtest.h>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <random>
+#include <set>
 #include <zlib.h>
 
 namespace quorvix::test {
 namespace {
 
-// A document with objects of every kind, written by qpdf with object streams.
-std::string WithObjectStreams() {
+// A document with objects of every kind, written by qpdf with object streams; with `filler`
+// objects more, in several of them.
+std::string WithObjectStreams(int filler = 0) {
     TPdfBuilder builder;
     builder.AddPages(2);
+    QPDFObjectHandle fillers = QPDFObjectHandle::newArray();
+    for (int i = 0; i < filler; ++i) {
+        fillers.appendItem(builder.Object("<< /Filler " + std::to_string(i) + " /Text (" +
+                                          std::string(static_cast<size_t>(i % 50), 'x') + ") >>"));
+    }
     QPDFObjectHandle page = builder.Root().getKey("/Kids").getArrayItem(1);
     QPDFObjectHandle array = builder.Object("[ 1 -2.5 true null /Name (a \\) string) <41ff> ]");
     QPDFObjectHandle nested = builder.Object("<< /Deep << /Deeper [ [ [ 7 ] ] << >> ] >> >>");
@@ -25,6 +33,7 @@ std::string WithObjectStreams() {
     builder.Object("42");
     builder.Stream("stream data", "<< /Kind /Data >>");
     builder.Pdf().getRoot().replaceKey("/Test", nested);
+    builder.Pdf().getRoot().replaceKey("/Fillers", fillers);
     QPDFWriter writer(builder.Pdf());
     writer.setOutputMemory();
     writer.setStaticID(true);
@@ -72,6 +81,29 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
         }
         EXPECT_GT(inStreams, 5);
         EXPECT_EQ(reader.Catalog().unparse(), plain->getRoot().unparseResolved());
+    }
+    // Objects of several compressed object streams, asked for in a scattered order.
+    {
+        std::string bytes = WithObjectStreams(450);
+        std::shared_ptr<InputSource> input;
+        std::shared_ptr<QPDF> pdf = Open(bytes, &input);
+        std::shared_ptr<QPDF> plain = Open(bytes);
+        TObjectReader reader(*pdf, input);
+        std::vector<QPDFObjGen> all;
+        std::set<int> streams;
+        for (auto& [og, entry] : pdf->getXRefTable()) {
+            if (entry.getType() == 2) {
+                all.push_back(og);
+                streams.insert(entry.getObjStreamNumber());
+            }
+        }
+        EXPECT_GE(streams.size(), 4U);
+        std::shuffle(all.begin(), all.end(), std::mt19937(7));
+        for (QPDFObjGen og : all) {
+            QPDFObjectHandle read = reader.Read(pdf->getObject(og));
+            EXPECT_FALSE(read.isIndirect()) << og.unparse(' ');
+            EXPECT_EQ(read.unparse(), plain->getObject(og).unparseResolved()) << og.unparse(' ');
+        }
     }
     // A file with a plain cross-reference table has no object streams: all is left to qpdf.
     {
@@ -169,17 +201,22 @@ void AppendXRefEntry(std::string& entries, int type, size_t field, int index) {
 }
 
 // A file whose objects 3, 4 and 5 lie in the object stream 2, written by hand so that the stream
-// can be damaged: `dict` is the stream's dictionary without /Length, `data` its data. `encoding`
-// says how its cross-reference stream is written.
+// can be damaged: `dict` is the stream's dictionary without /Length, `data` its data, stored as
+// it is or, with `compressed`, with /FlateDecode. `encoding` says how its cross-reference stream
+// is written.
 std::string HandMadeObjectStream(const std::string& dict, const std::string& data,
-                                 const TXRefEncoding& encoding = {"plain"}) {
+                                 const TXRefEncoding& encoding = {"plain"},
+                                 bool compressed = false) {
+    std::string streamDict = dict;
+    std::string stored =
+        compressed ? Encode(data, 1, TXRefEncoding{"compressed", true}, streamDict) : data;
     std::string pdf = "%PDF-1.5\n";
     std::vector<size_t> offsets;
     offsets.push_back(pdf.size());
     pdf += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
     offsets.push_back(pdf.size());
-    pdf += "2 0 obj\n<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-           data + "\nendstream\nendobj\n";
+    pdf += "2 0 obj\n<< " + streamDict + " /Length " + std::to_string(stored.size()) +
+           " >>\nstream\n" + stored + "\nendstream\nendobj\n";
     size_t xref = pdf.size();
     std::string entries;
     auto entry = [&entries](int type, size_t field, int index) {
@@ -193,9 +230,9 @@ std::string HandMadeObjectStream(const std::string& dict, const std::string& dat
     }
     entry(1, xref, 0);
     std::string encodingKeys;
-    std::string stored = Encode(entries, 6, encoding, encodingKeys);
+    std::string xrefData = Encode(entries, 6, encoding, encodingKeys);
     pdf += "6 0 obj\n<< /Type /XRef /Size 7 /W [ 1 4 1 ] /Root 1 0 R" + encodingKeys + " /Length " +
-           std::to_string(stored.size()) + " >>\nstream\n" + stored +
+           std::to_string(xrefData.size()) + " >>\nstream\n" + xrefData +
            "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
@@ -319,13 +356,19 @@ TEST(ObjectReader, ObjectsOfADamagedObjectStreamAreLeftToQpdf) {
         {"first past the data", "/Type /ObjStm /N 3 /First 999", header + body, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::shared_ptr<QPDF> pdf = Open(HandMadeObjectStream(c.Dict, c.Data));
-        TObjectReader reader(*pdf);
-        for (int number : {3, 4, 5}) {
-            SCOPED_TRACE(number);
-            bool direct = std::find(c.Direct.begin(), c.Direct.end(), number) != c.Direct.end();
-            EXPECT_EQ(!reader.Read(pdf->getObject(number, 0)).isIndirect(), direct);
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (compressed ? ", compressed" : ", stored"));
+            std::string bytes = HandMadeObjectStream(c.Dict, c.Data, {"plain"}, compressed);
+            std::shared_ptr<QPDF> pdf = Open(bytes);
+            std::shared_ptr<QPDF> plain = Open(bytes);
+            TObjectReader reader(*pdf);
+            for (int number : {5, 3, 4}) {
+                SCOPED_TRACE(number);
+                bool direct = std::find(c.Direct.begin(), c.Direct.end(), number) != c.Direct.end();
+                QPDFObjectHandle read = reader.Read(pdf->getObject(number, 0));
+                EXPECT_EQ(!read.isIndirect(), direct);
+                EXPECT_EQ(read.unparseResolved(), plain->getObject(number, 0).unparseResolved());
+            }
         }
     }
     std::shared_ptr<QPDF> pdf = Open(HandMadeObjectStream(cases[0].Dict, cases[0].Data));
@@ -333,6 +376,49 @@ TEST(ObjectReader, ObjectsOfADamagedObjectStreamAreLeftToQpdf) {
     EXPECT_EQ(reader.Read(pdf->getObject(3, 0)).unparse(), "<< /A 1 >>");
     EXPECT_EQ(reader.Read(pdf->getObject(4, 0)).unparse(), "[ 1 2 3 ]");
     EXPECT_EQ(reader.Read(pdf->getObject(5, 0)).unparse(), "(text)");
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+TEST(ObjectReader, ReadsCompressedObjectStreamsAsQpdfDoes) {
+    // Objects in any order in the data, asked for in any order, and objects whose text runs on
+    // past where the next one begins (qpdf reads each from its offset to its end).
+    struct TCase {
+        const char* Name;
+        std::string Header, Body;
+    } cases[] = {
+        {"in order", "3 0 4 11 5 21", "<< /A 1 >> [ 1 2 3 ] (text)"},
+        {"out of order", "5 0 3 7 4 18", "(text) << /A 1 >> [ 1 2 3 ]"},
+        {"the last one long", "3 0 4 2 5 4", "1 2 [ " + Repeated("7 ", 40000) + "]"},
+        {"a dictionary over the next", "3 0 4 5 5 12", "<< /A 1 >> [ 1 2 3 ] (text)"},
+        {"a number running into the next", "3 0 4 2 5 5", "4271 (text)"},
+        {"a string over the next", "3 0 4 3 5 20", "(a (nested) string) 9"},
+    };
+    const std::vector<std::vector<int>> orders = {{3, 4, 5}, {5, 4, 3}, {4, 3, 5}};
+    for (const auto& c : cases) {
+        std::string header = c.Header + "\n";
+        std::string dict = "/Type /ObjStm /N 3 /First " + std::to_string(header.size());
+        std::string bytes = HandMadeObjectStream(dict, header + c.Body, {"compressed", true}, true);
+        std::shared_ptr<QPDF> plain = Open(bytes);
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(c.Name) + ", first " + std::to_string(order[0]));
+            std::shared_ptr<InputSource> input;
+            std::shared_ptr<QPDF> pdf = Open(bytes, &input);
+            TObjectReader reader(*pdf, input);
+            for (int number : order) {
+                SCOPED_TRACE(number);
+                QPDFObjectHandle read = reader.Read(pdf->getObject(number, 0));
+                EXPECT_FALSE(read.isIndirect());
+                EXPECT_EQ(read.unparse(), plain->getObject(number, 0).unparseResolved());
+            }
+        }
+    }
 }
 
 } // namespace
