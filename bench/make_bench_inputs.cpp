@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -437,6 +438,148 @@ void MakeTinyPdf(QPDF& Pdf, size_t PageCount) {
     MakeTinyPdf(Pdf, PageCount, 10);
 }
 
+// Builds a name tree over Entries (sorted by name, as std::map keeps them) with at most Fanout
+// names in a leaf and Fanout kids in a node, as TeX's hyperref writes /Dests; returns its root.
+QPDFObjectHandle BuildNameTree(QPDF& Pdf, std::map<std::string, QPDFObjectHandle> const& Entries,
+                               size_t Fanout) {
+    struct TNode {
+        QPDFObjectHandle Node;
+        std::string Low, High;
+    };
+    std::vector<TNode> Level;
+    std::vector<std::pair<std::string, QPDFObjectHandle>> All(Entries.begin(), Entries.end());
+    for (size_t First = 0; First < All.size(); First += Fanout) {
+        QPDFObjectHandle Names = QPDFObjectHandle::newArray();
+        size_t Last = std::min(All.size(), First + Fanout) - 1;
+        for (size_t Entry = First; Entry <= Last; ++Entry) {
+            Names.appendItem(QPDFObjectHandle::newString(All[Entry].first));
+            Names.appendItem(All[Entry].second);
+        }
+        QPDFObjectHandle Leaf = Indirect(Pdf, "<< >>");
+        Leaf.replaceKey("/Names", Names);
+        Level.push_back({Leaf, All[First].first, All[Last].first});
+    }
+    while (Level.size() > 1) {
+        std::vector<TNode> Above;
+        for (size_t First = 0; First < Level.size(); First += Fanout) {
+            QPDFObjectHandle Kids = QPDFObjectHandle::newArray();
+            size_t Last = std::min(Level.size(), First + Fanout) - 1;
+            for (size_t Kid = First; Kid <= Last; ++Kid) {
+                QPDFObjectHandle Limits = QPDFObjectHandle::newArray();
+                Limits.appendItem(QPDFObjectHandle::newString(Level[Kid].Low));
+                Limits.appendItem(QPDFObjectHandle::newString(Level[Kid].High));
+                Level[Kid].Node.replaceKey("/Limits", Limits);
+                Kids.appendItem(Level[Kid].Node);
+            }
+            QPDFObjectHandle Node = Indirect(Pdf, "<< >>");
+            Node.replaceKey("/Kids", Kids);
+            Above.push_back({Node, Level[First].Low, Level[Last].High});
+        }
+        Level = std::move(Above);
+    }
+    return Level.front().Node;
+}
+
+// Links one level of outline items under Parent (/First, /Last, /Next, /Prev, /Parent).
+void LinkOutline(QPDFObjectHandle Parent, std::vector<QPDFObjectHandle> Items) {
+    for (size_t Item = 0; Item < Items.size(); ++Item) {
+        Items[Item].replaceKey("/Parent", Parent);
+        if (Item > 0) {
+            Items[Item].replaceKey("/Prev", Items[Item - 1]);
+            Items[Item - 1].replaceKey("/Next", Items[Item]);
+        }
+    }
+    Parent.replaceKey("/First", Items.front());
+    Parent.replaceKey("/Last", Items.back());
+}
+
+// A manual as TeX writes one: short pages of text, each with four sections whose destinations
+// are named in a name tree, eight links per page to named destinations (six anywhere in the
+// document, two a few pages away), an outline of chapters (20 pages each, closed) over the
+// sections, and page labels. What the copied pages' links and the outline around them lead to
+// must be found without reading the rest.
+void MakeNavPdf(QPDF& Pdf, size_t PageCount) {
+    TRandom Random(7000);
+    QPDFObjectHandle Body = Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                                          "/Encoding /WinAnsiEncoding >>");
+    constexpr size_t Sections = 4;
+    auto DestName = [](size_t Page, size_t Section) {
+        return "section." + Num(Page / 20 + 1) + "." + Num(Page) + "." + Num(Section);
+    };
+    std::vector<QPDFObjectHandle> Pages;
+    Pages.reserve(PageCount);
+    std::map<std::string, QPDFObjectHandle> Dests;
+    for (size_t Index = 0; Index < PageCount; ++Index) {
+        std::string Content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
+        for (int Line = 0; Line < 16; ++Line) {
+            std::string Text;
+            while (Text.size() < 80) {
+                Text += Words[Random.Below(std::size(Words))];
+                Text += ' ';
+            }
+            Content += "(" + Text + ") '\n";
+        }
+        Content += "ET\n";
+        QPDFObjectHandle Resources = Parse("<< /Font << >> >>");
+        Resources.getKey("/Font").replaceKey("/F1", Body);
+        QPDFObjectHandle Page = NewPage(Pdf, Content, Resources);
+        for (size_t Section = 0; Section < Sections; ++Section) {
+            QPDFObjectHandle Dest =
+                Parse("<< /D [ null /XYZ 72 " + Num(int(740 - 180 * Section)) + " null ] >>");
+            Dest.getKey("/D").setArrayItem(0, Page);
+            Dests[DestName(Index, Section)] = Pdf.makeIndirectObject(Dest);
+        }
+        Pages.push_back(Page);
+    }
+    for (size_t Index = 0; Index < PageCount; ++Index) {
+        QPDFObjectHandle Annots = QPDFObjectHandle::newArray();
+        for (int Link = 0; Link < 8; ++Link) {
+            size_t Target = Link < 6 ? Random.Below(PageCount)
+                                     : std::min(PageCount - 1, Index + Random.Below(4));
+            QPDFObjectHandle Annot =
+                Indirect(Pdf, "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [72 " +
+                                  Num(700 - 40 * Link) + " 300 " + Num(712 - 40 * Link) + "] >>");
+            QPDFObjectHandle Action = Parse("<< /S /GoTo >>");
+            Action.replaceKey(
+                "/D", QPDFObjectHandle::newString(DestName(Target, Random.Below(Sections))));
+            Annot.replaceKey("/A", Action);
+            Annots.appendItem(Annot);
+        }
+        Pages[Index].replaceKey("/Annots", Annots);
+    }
+    QPDFObjectHandle Names = QPDFObjectHandle::newDictionary();
+    Names.replaceKey("/Dests", BuildNameTree(Pdf, Dests, 32));
+    Pdf.getRoot().replaceKey("/Names", Names);
+
+    std::vector<QPDFObjectHandle> Chapters;
+    for (size_t First = 0; First < PageCount; First += 20) {
+        QPDFObjectHandle Chapter = Indirect(Pdf, "<< >>");
+        Chapter.replaceKey("/Title", QPDFObjectHandle::newString("Chapter " + Num(First / 20 + 1)));
+        Chapter.replaceKey("/Dest", QPDFObjectHandle::newString(DestName(First, 0)));
+        std::vector<QPDFObjectHandle> Items;
+        for (size_t Page = First; Page < PageCount && Page < First + 20; ++Page) {
+            QPDFObjectHandle Item = Indirect(Pdf, "<< >>");
+            Item.replaceKey("/Title", QPDFObjectHandle::newString("Section " + Num(Page + 1)));
+            Item.replaceKey("/Dest", QPDFObjectHandle::newString(DestName(Page, 0)));
+            Items.push_back(Item);
+        }
+        LinkOutline(Chapter, Items);
+        Chapter.replaceKey("/Count",
+                           QPDFObjectHandle::newInteger(-QIntC::to_longlong(Items.size())));
+        Chapters.push_back(Chapter);
+    }
+    QPDFObjectHandle Outlines = Indirect(Pdf, "<< /Type /Outlines >>");
+    LinkOutline(Outlines, Chapters);
+    Outlines.replaceKey("/Count",
+                        QPDFObjectHandle::newInteger(QIntC::to_longlong(Chapters.size())));
+    Pdf.getRoot().replaceKey("/Outlines", Outlines);
+    Pdf.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+    Pdf.getRoot().replaceKey("/PageLabels", Parse("<< /Nums [ 0 << /S /r >> 10 << /S /D >> ] >>"));
+
+    QPDFObjectHandle Top = BuildPageTree(Pdf, Pages, 10);
+    Top.replaceKey("/MediaBox", Parse("[0 0 612 792]"));
+}
+
 // The same pages as kids of the one top node, as some producers write the page tree: finding a
 // page by /Count then means looking at every kid before it.
 void MakeFlatPdf(QPDF& Pdf, size_t PageCount) {
@@ -458,6 +601,8 @@ constexpr TInput Inputs[] = {
     {"tiny-5000", 5000, MakeTinyPdf, false, true},
     {"tiny-50000", 50000, MakeTinyPdf, false, true},
     {"flat-50000", 50000, MakeFlatPdf, false, true},
+    {"nav-2000", 2000, MakeNavPdf, true, true},
+    {"nav-20000", 20000, MakeNavPdf, true, true},
 };
 
 void WriteInput(TInput const& Input, fs::path const& Path) {
