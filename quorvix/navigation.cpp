@@ -96,6 +96,8 @@ struct TOutlineNode {
 // Sibling lists longer than this are searched, not read through: bookmarks follow the order of
 // the pages, so only the items around the run can lead into it.
 constexpr size_t OutlineSearchFrom = 8;
+// While a list is read, every this many items one is placed against the run.
+constexpr size_t OutlineProbeEvery = 32;
 
 void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
                  TDestinationResolver& resolver, const TBigFile& big, const TPageRun& run) {
@@ -119,20 +121,13 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
     while (!lists.empty() && nodes.size() < MaxOutlineItems) {
         TList list = lists.back();
         lists.pop_back();
-        // Items are read through the resolver: qpdf would parse all of their object streams.
         std::vector<QPDFObjectHandle> items;
-        for (QPDFObjectHandle ref = list.First, item = resolver.Read(ref);
-             item.isDictionary() && items.size() < MaxOutlineItems &&
-             (!ref.isIndirect() || seen.insert(ref.getObjGen()).second);
-             ref = item.getKey("/Next"), item = resolver.Read(ref)) {
-            items.push_back(item);
-        }
         // Where the page each item leads to lies against the run (-1 before it, 0 in it, 1 after
         // it), found when first asked; Nowhere for none.
         constexpr int Nowhere = TDestinationResolver::Unplaced;
         constexpr int NotAsked = 2;
-        std::vector<TTarget> targets(items.size());
-        std::vector<int> orders(items.size(), NotAsked);
+        std::vector<TTarget> targets;
+        std::vector<int> orders;
         auto orderOf = [&](size_t i) {
             if (orders[i] == NotAsked) {
                 targets[i] = ResolveTarget(items[i], resolver, copier, big, false);
@@ -156,6 +151,20 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
             }
             return orders[i];
         };
+        // Items are read through the resolver: qpdf would parse all of their object streams. A
+        // list is a chain: reaching the run means reading every item before it, but once an item
+        // leads past the run, so do all after it.
+        for (QPDFObjectHandle ref = list.First, item = resolver.Read(ref);
+             item.isDictionary() && items.size() < MaxOutlineItems &&
+             (!ref.isIndirect() || seen.insert(ref.getObjGen()).second);
+             ref = item.getKey("/Next"), item = resolver.Read(ref)) {
+            items.push_back(item);
+            targets.emplace_back();
+            orders.push_back(NotAsked);
+            if (items.size() % OutlineProbeEvery == 0 && orderOf(items.size() - 1) == 1) {
+                break;
+            }
+        }
         // The first item whose page lies at `order` or later, skipping items that lead nowhere.
         auto firstFrom = [&](int order) {
             size_t lo = 0;
@@ -186,7 +195,8 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
         size_t enterTo = std::max(firstFrom(1), std::min(start + 1, items.size()));
         for (size_t i = from; i < to; ++i) {
             bool enter = i >= enterFrom && i < enterTo;
-            if (!enter && (orderOf(i) == Nowhere || targets[i].Kind != TTarget::Local)) {
+            int order = orderOf(i); // also resolves the target of an item the search skipped
+            if (!enter && (order == Nowhere || targets[i].Kind != TTarget::Local)) {
                 continue;
             }
             int self = static_cast<int>(nodes.size());

@@ -422,6 +422,60 @@ TEST_P(NavigationLongOutline, LongListsAreSearchedForTheRun) {
     }
 }
 
+TEST_P(NavigationLongOutline, ARunAnywhereAlongALongListFindsItsBookmarks) {
+    // One bookmark for each of 100 pages (item 64 leads to a name that names nothing), reading
+    // the list stops once an item leads past the run.
+    struct TCase {
+        int First, Count;
+        std::vector<std::string> Titles;
+    } cases[] = {
+        {1, 2, {"Item 1", "Item 2"}},
+        {31, 3, {"Item 31", "Item 32", "Item 33"}},
+        {62, 4, {"Item 62", "Item 63", "Item 65"}},
+        {66, 2, {"Item 66", "Item 67"}},
+        {96, 5, {"Item 96", "Item 97", "Item 98", "Item 99", "Item 100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pages " + std::to_string(c.First) + " on");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.UseObjectStreams(GetParam());
+        builder.AddPages(100);
+        std::vector<QPDFObjectHandle> pages = builder.Root().getKey("/Kids").getArrayAsVector();
+        QPDFObjectHandle root = builder.Object("<< /Type /Outlines >>");
+        QPDFObjectHandle previous;
+        for (int i = 1; i <= 100; ++i) {
+            QPDFObjectHandle item = builder.Object("<< /Title (Item " + std::to_string(i) + ") >>");
+            QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /Fit ]");
+            dest.setArrayItem(0, pages[static_cast<size_t>(i - 1)]);
+            item.replaceKey("/Dest", i == 64 ? QPDFObjectHandle::newString("nothing") : dest);
+            item.replaceKey("/Parent", root);
+            if (i == 1) {
+                root.replaceKey("/First", item);
+            } else {
+                previous.replaceKey("/Next", item);
+                item.replaceKey("/Prev", previous);
+            }
+            previous = item;
+        }
+        root.replaceKey("/Last", previous);
+        builder.Pdf().getRoot().replaceKey("/Outlines", root);
+        builder.Save(dir / "big.pdf");
+
+        ASSERT_EQ(RunIndex(dir / "big.pdf", c.First, c.Count), c.Count);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        std::vector<std::string> titles;
+        for (auto& item : QPDFOutlineDocumentHelper(*index.Pdf).getTopLevelOutlines()) {
+            titles.push_back(item.getTitle());
+            // Each leads to its page of the index.
+            auto at = static_cast<size_t>(std::stoi(item.getTitle().substr(5)) - c.First);
+            ASSERT_LT(at, index.Pages.size());
+            EXPECT_EQ(item.getDest().getArrayItem(0).getObjGen(), index.Pages[at].getObjGen());
+        }
+        EXPECT_EQ(titles, c.Titles);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, NavigationLongOutline, testing::Bool(), LayoutName);
 
 } // namespace
