@@ -162,6 +162,21 @@ constexpr std::string_view Words[] = {
     "manual",   "chapter", "section", "figure",  "table",     "value",  "function", "argument",
     "returns",  "error",   "code",    "file",    "directory", "name",   "reader",   "writer"};
 
+// Lines of random words, each at least Width characters, shown one below the other (the '
+// operator).
+std::string TextLines(TRandom& Random, int Lines, size_t Width) {
+    std::string Content;
+    for (int Line = 0; Line < Lines; ++Line) {
+        std::string Text;
+        while (Text.size() < Width) {
+            Text += Words[Random.Below(std::size(Words))];
+            Text += ' ';
+        }
+        Content += "(" + Text + ") '\n";
+    }
+    return Content;
+}
+
 // Pages of running text in two standard fonts, like a long manual. Every tenth page carries a
 // link to another page of the file.
 void MakeTextPdf(QPDF& Pdf, size_t PageCount) {
@@ -176,15 +191,7 @@ void MakeTextPdf(QPDF& Pdf, size_t PageCount) {
     for (size_t Index = 0; Index < PageCount; ++Index) {
         std::string Content = "BT /F2 16 Tf 72 740 Td (Chapter " + Num(Index / 20 + 1) + ", page " +
                               Num(Index + 1) + ") Tj ET\nBT /F1 10 Tf 12 TL 72 710 Td\n";
-        for (int Line = 0; Line < 52; ++Line) {
-            std::string Text;
-            while (Text.size() < 90) {
-                Text += Words[Random.Below(std::size(Words))];
-                Text += ' ';
-            }
-            Content += "(" + Text + ") '\n";
-        }
-        Content += "ET\n";
+        Content += TextLines(Random, 52, 90) + "ET\n";
         QPDFObjectHandle Resources = Parse("<< /ProcSet [/PDF /Text] >>");
         QPDFObjectHandle Fonts = QPDFObjectHandle::newDictionary();
         Fonts.replaceKey("/F1", Body);
@@ -511,15 +518,7 @@ void MakeNavPdf(QPDF& Pdf, size_t PageCount) {
     std::map<std::string, QPDFObjectHandle> Dests;
     for (size_t Index = 0; Index < PageCount; ++Index) {
         std::string Content = "BT /F1 10 Tf 12 TL 72 740 Td\n";
-        for (int Line = 0; Line < 16; ++Line) {
-            std::string Text;
-            while (Text.size() < 80) {
-                Text += Words[Random.Below(std::size(Words))];
-                Text += ' ';
-            }
-            Content += "(" + Text + ") '\n";
-        }
-        Content += "ET\n";
+        Content += TextLines(Random, 16, 80) + "ET\n";
         QPDFObjectHandle Resources = Parse("<< /Font << >> >>");
         Resources.getKey("/Font").replaceKey("/F1", Body);
         QPDFObjectHandle Page = NewPage(Pdf, Content, Resources);
