@@ -8,7 +8,7 @@
  * for bad arguments. */
 #define _POSIX_C_SOURCE 200809L
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include <errno.h>
 #include <limits.h>

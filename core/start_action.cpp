@@ -3,7 +3,7 @@
 #include "core/library_text.h"
 #include "core/text.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 namespace tarn {
 

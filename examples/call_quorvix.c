@@ -4,7 +4,7 @@
  *
  * writes the index file with the link text "Back to the full document" at the top right, in
  * blue, and prints the result: the number of pages (or index files) written, or the error. */
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include <errno.h>
 #include <limits.h>

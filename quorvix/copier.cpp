@@ -1,6 +1,6 @@
 #include "quorvix/copier.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/error.h"
 
 #include <qpdf/Pipeline.hh>

@@ -1,6 +1,6 @@
 #include "quorvix/error.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include <new>
 #include <qpdf/QPDFExc.hh>

@@ -6,7 +6,7 @@
 
 namespace quorvix {
 
-// A failure that carries its result code (QUORVIX_E_... of core/quorvix.h).
+// A failure that carries its result code (QUORVIX_E_... of quorvix/include/quorvix.h).
 class TQuorvixError : public std::exception {
 public:
     explicit TQuorvixError(int32_t code) : Code(code) {}

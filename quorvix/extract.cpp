@@ -1,6 +1,6 @@
 #include "quorvix/extract.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/atomic_file.h"
 #include "quorvix/error.h"
 #include "quorvix/file_source.h"

@@ -21,7 +21,7 @@ struct TExtractSettings {
     int TextColour = 1;
 };
 
-// Does the work of Quorvix (see core/quorvix.h) for the arguments as it receives them: writes the
+// Does the work of Quorvix (see quorvix.h) for the arguments as it receives them: writes the
 // index file of the PDF file `fileName`, or of every PDF file directly in the directory
 // `fileName`, and returns the number of pages, or of index files, written. Throws on failure:
 // TQuorvixError with its code, or an exception of qpdf or the standard library that

@@ -1,6 +1,6 @@
 #include "quorvix/file_source.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/error.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "quorvix/page_tree.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/error.h"
 
 #include <set>

@@ -1,5 +1,5 @@
 // The C entry of libQuorvix: one guarded call into the C++ work. No exception crosses it.
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include "quorvix/error.h"
 #include "quorvix/extract.h"

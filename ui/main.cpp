@@ -1,5 +1,5 @@
 // The program's entry: the application object, the window Form1 and the event loop.
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 

@@ -1,6 +1,6 @@
 #include "quorvix/atomic_file.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/error.h"
 #include "tests/quorvix/pdf_fixture.h"
 

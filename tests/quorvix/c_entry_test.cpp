@@ -1,5 +1,5 @@
 // The exported C function itself, as a program calls it.
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "tests/quorvix/test_support.h"
 
 #include <cstdio>

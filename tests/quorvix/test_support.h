@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/extract.h"
 #include "tests/quorvix/pdf_fixture.h"

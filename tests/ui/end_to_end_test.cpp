@@ -2,7 +2,7 @@
 // the big file and Edit2 shows the library's result, its page count.
 #include "ui/main_window.h"
 
-#include "core/quorvix.h"
+#include "quorvix.h"
 #include "tests/ui/qt_test_main.h"
 #include "ui/application.h"
 

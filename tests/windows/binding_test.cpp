@@ -1,9 +1,9 @@
 // The program's binding to Quorvix.dll on 32-bit Windows, against the test Quorvix.dll: the
 // import by the plain name, the six stack arguments in order and removed by the library, the
 // texts in the layout the library may read, and the texts of the Windows code page.
-#include "core/quorvix.h"
 #include "core/start_action.h"
 #include "core/text.h"
+#include "quorvix.h"
 #include "tests/windows/quorvix_probe.h"
 
 #include <gtest/gtest.h>
@@ -208,9 +208,9 @@ TEST_F(QuorvixImport, TheLibraryTakesSixStackArgumentsFirstLowestAndRemovesThem)
     EXPECT_EQ(call.TextColour, 0x66666666);
 }
 
-// Reads the stack pointer just before and just after one call of Quorvix as core/quorvix.h
-// declares it. A declaration whose convention differed from the library's would leave them 24
-// bytes apart.
+// Reads the stack pointer just before and just after one call of Quorvix as
+// quorvix/include/quorvix.h declares it. A declaration whose convention differed from the library's
+// would leave them 24 bytes apart.
 [[gnu::noinline]] TStackProbe CallQuorvixAsDeclared() {
     TStackProbe probe{};
     asm volatile("movl %%esp, %0" : "=r"(probe.Before)::"memory");

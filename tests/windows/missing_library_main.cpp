@@ -1,6 +1,6 @@
 // A program that imports Quorvix from Quorvix.dll and says so first thing when it runs. Its test
 // runs it where no Quorvix.dll is to be found, and once beside one.
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include <cstdio>
 

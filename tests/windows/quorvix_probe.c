@@ -1,7 +1,7 @@
 /* A test Quorvix.dll: records its six arguments, the eight bytes before each text and where the
  * stack lay, hands the record to the program that loaded it and returns the program's answer. */
 #include "tests/windows/quorvix_probe.h"
-#include "core/quorvix.h"
+#include "quorvix.h"
 
 #include <string.h>
 #include <windows.h>

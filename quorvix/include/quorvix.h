@@ -38,21 +38,22 @@
 #define QUORVIX_ERROR_FIRST 9000
 #define QUORVIX_ERROR_LAST 9999
 
-/* The error codes. */
-#define QUORVIX_E_NO_FILE_NAME 9001     /* FileName is null or empty */
-#define QUORVIX_E_NOT_FOUND 9002        /* no such file or directory */
-#define QUORVIX_E_UNREADABLE 9003       /* the file or directory cannot be read, or is neither */
-#define QUORVIX_E_DAMAGED 9004          /* not a PDF, or damaged beyond repair */
-#define QUORVIX_E_PASSWORD 9005         /* the file needs a password to open */
-#define QUORVIX_E_SEPARATE_AT_PAGE 9006 /* SeparateAtPage below 1 or past the last page */
-#define QUORVIX_E_PAGE_COUNT 9007       /* PageCount below 1 */
-#define QUORVIX_E_POSITION 9008         /* Position not 1 to 6 */
-#define QUORVIX_E_TEXT_COLOUR 9009      /* TextColour not 1 to 7 */
-#define QUORVIX_E_WRITE 9010            /* the index file cannot be written */
-#define QUORVIX_E_NO_PDF 9011           /* the directory holds no PDF file */
-#define QUORVIX_E_TOO_MANY 9012         /* the result would be 9000 or more */
-#define QUORVIX_E_LIMITS 9013           /* the file exceeds the library's limits */
-#define QUORVIX_E_UNEXPECTED 9999       /* an unexpected failure */
+/* The error codes. What each means, and the order in which the arguments are checked, is the
+ * table "Result codes" of README.md: that table is the one statement of them. */
+#define QUORVIX_E_NO_FILE_NAME 9001
+#define QUORVIX_E_NOT_FOUND 9002
+#define QUORVIX_E_UNREADABLE 9003
+#define QUORVIX_E_DAMAGED 9004
+#define QUORVIX_E_PASSWORD 9005
+#define QUORVIX_E_SEPARATE_AT_PAGE 9006
+#define QUORVIX_E_PAGE_COUNT 9007
+#define QUORVIX_E_POSITION 9008
+#define QUORVIX_E_TEXT_COLOUR 9009
+#define QUORVIX_E_WRITE 9010
+#define QUORVIX_E_NO_PDF 9011
+#define QUORVIX_E_TOO_MANY 9012
+#define QUORVIX_E_LIMITS 9013
+#define QUORVIX_E_UNEXPECTED 9999
 
 #ifdef __cplusplus
 extern "C" {
