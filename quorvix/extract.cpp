@@ -71,10 +71,10 @@ int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
 
 void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& indexPath,
                 const TExtractOptions& options) {
-    TAtomicFile file(indexPath);
+    TAtomicFile file(indexPath, 0666);
     try {
         QPDFWriter writer(index);
-        writer.setOutputFile(indexPath.c_str(), file.Stream(), false);
+        writer.setOutputPipeline(&file);
         writer.setStaticID(options.StaticId);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setObjectStreamMode(qpdf_o_generate);
