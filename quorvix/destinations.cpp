@@ -23,7 +23,7 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
         if (!node.isDictionary() || (ref.isIndirect() && !seen.insert(ref.getObjGen()).second)) {
             break;
         }
-        QPDFObjectHandle names = reader.Read(node.getKey("/Names"));
+        QPDFObjectHandle names = reader.ReadKey(node, "/Names");
         if (names.isArray()) {
             int n = names.getArrayNItems();
             for (int i = 0; i + 1 < n; i += 2) {
@@ -34,13 +34,13 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
             }
             return QPDFObjectHandle::newNull();
         }
-        QPDFObjectHandle kids = reader.Read(node.getKey("/Kids"));
+        QPDFObjectHandle kids = reader.ReadKey(node, "/Kids");
         if (!kids.isArray()) {
             break;
         }
         // Kids are ordered by their /Limits: search, then read through when that fails.
         auto covers = [&key, &reader](QPDFObjectHandle kid, int& order) {
-            QPDFObjectHandle limits = reader.Read(reader.Read(kid).getKey("/Limits"));
+            QPDFObjectHandle limits = reader.ReadKey(kid, "/Limits");
             QPDFObjectHandle low = limits.isArray() && limits.getArrayNItems() == 2
                                        ? reader.Read(limits.getArrayItem(0))
                                        : QPDFObjectHandle::newNull();
@@ -96,8 +96,8 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
 
 bool TDestinationResolver::IsTreeNode(QPDFObjectHandle node) {
     node = Read(node);
-    return node.isDictionary() && !Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
-           Read(node.getKey("/Kids")).isArray();
+    return node.isDictionary() && !ReadKey(node, "/Type").isNameAndEquals("/Page") &&
+           ReadKey(node, "/Kids").isArray();
 }
 
 QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
@@ -109,8 +109,8 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
     if (!Read(destination).isNull()) {
         return destination;
     }
-    QPDFObjectHandle action = Read(item.getKey("/A"));
-    if (action.isDictionary() && Read(action.getKey("/S")).isNameAndEquals("/GoTo")) {
+    QPDFObjectHandle action = ReadKey(item, "/A");
+    if (action.isDictionary() && ReadKey(action, "/S").isNameAndEquals("/GoTo")) {
         destination = action.getKey("/D");
         // A go-to action without a destination goes nowhere: report it as an unknown name.
         return Read(destination).isNull() ? QPDFObjectHandle::newString("") : destination;
@@ -120,12 +120,12 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
 
 QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
     QPDFObjectHandle root = Reader.Catalog();
-    QPDFObjectHandle names = Read(root.getKey("/Names"));
+    QPDFObjectHandle names = ReadKey(root, "/Names");
     QPDFObjectHandle found = names.isDictionary()
                                  ? FindInNameTree(Reader, names.getKey("/Dests"), name)
                                  : QPDFObjectHandle::newNull();
     if (Read(found).isNull()) {
-        QPDFObjectHandle dests = Read(root.getKey("/Dests"));
+        QPDFObjectHandle dests = ReadKey(root, "/Dests");
         if (dests.isDictionary()) {
             found = dests.getKey("/" + name);
         }
@@ -164,10 +164,10 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         return at->second;
     }
     node = Read(node);
-    QPDFObjectHandle kids = Read(node.getKey("/Kids"));
+    QPDFObjectHandle kids = ReadKey(node, "/Kids");
     int n = kids.getArrayNItems();
     if (known.Next == 0) {
-        QPDFObjectHandle count = Read(node.getKey("/Count"));
+        QPDFObjectHandle count = ReadKey(node, "/Count");
         known.Flat = count.isInteger() && count.getIntValue() == n;
     }
     while (known.Next < n && !known.Broken) {
@@ -176,7 +176,7 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         if (known.Flat) {
             ++known.Offset;
         } else if (IsTreeNode(item)) {
-            QPDFObjectHandle below = Read(Read(item).getKey("/Count"));
+            QPDFObjectHandle below = ReadKey(item, "/Count");
             if (!below.isInteger() || below.getIntValue() < 0) {
                 known.Broken = true; // the counts cannot be trusted: no later kid can be placed
                 break;
@@ -217,7 +217,7 @@ const std::vector<int>& TDestinationResolver::PathTo(QPDFObjectHandle page) {
             !seen.insert(parent.getObjGen()).second) {
             return none;
         }
-        QPDFObjectHandle kids = Read(Read(parent).getKey("/Kids"));
+        QPDFObjectHandle kids = ReadKey(parent, "/Kids");
         int n = kids.getArrayNItems();
         int at = 0;
         while (at < n && !SameObject(kids.getArrayItem(at), child)) {

@@ -20,6 +20,9 @@ public:
 
     // Returns the value of `object` for reading (see TObjectReader::Read).
     QPDFObjectHandle Read(QPDFObjectHandle object) { return Reader.Read(object); }
+    QPDFObjectHandle ReadKey(QPDFObjectHandle dictionary, const std::string& key) {
+        return Reader.ReadKey(dictionary, key);
+    }
 
     // Returns the explicit destination (an array whose first item is a page or a page number)
     // that `destination` is or names: an array, a name or string looked up in the document's name

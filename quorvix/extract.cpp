@@ -47,12 +47,8 @@ std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) 
 // The Adobe extension level the catalog `catalog` declares (as QPDF::getExtensionLevel reads it,
 // which would resolve the catalog, and with it its object stream, through qpdf).
 int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
-    QPDFObjectHandle extensions =
-        catalog.isDictionary() ? reader.Read(catalog.getKey("/Extensions")) : catalog;
-    QPDFObjectHandle adobe = extensions.isDictionary() ? reader.Read(extensions.getKey("/ADBE"))
-                                                       : QPDFObjectHandle::newNull();
-    QPDFObjectHandle level = adobe.isDictionary() ? reader.Read(adobe.getKey("/ExtensionLevel"))
-                                                  : QPDFObjectHandle::newNull();
+    QPDFObjectHandle extensions = reader.ReadKey(catalog, "/Extensions");
+    QPDFObjectHandle level = reader.ReadKey(reader.ReadKey(extensions, "/ADBE"), "/ExtensionLevel");
     return level.isInteger() ? level.getIntValueAsInt() : 0;
 }
 

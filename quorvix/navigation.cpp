@@ -106,7 +106,7 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
     }
     int64_t firstIndex = run.Pages.front().Number - 1;
     int64_t lastIndex = run.Pages.back().Number - 1;
-    QPDFObjectHandle outlines = resolver.Read(catalog.getKey("/Outlines"));
+    QPDFObjectHandle outlines = resolver.ReadKey(catalog, "/Outlines");
     if (!outlines.isDictionary()) {
         return;
     }
@@ -204,7 +204,7 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
             node.Source = items[i];
             node.Parent = list.Parent;
             node.Target = targets[i];
-            QPDFObjectHandle count = resolver.Read(items[i].getKey("/Count"));
+            QPDFObjectHandle count = resolver.ReadKey(items[i], "/Count");
             node.Open = count.isInteger() && count.getIntValue() > 0;
             nodes.push_back(node);
             (list.Parent < 0 ? roots : nodes[static_cast<size_t>(list.Parent)].Children)
@@ -235,7 +235,7 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
         }
         QPDFObjectHandle item = QPDFObjectHandle::newDictionary();
         for (const char* key : {"/Title", "/C", "/F"}) {
-            QPDFObjectHandle value = resolver.Read(node.Source.getKey(key));
+            QPDFObjectHandle value = resolver.ReadKey(node.Source, key);
             if (!value.isNull()) {
                 item.replaceKey(key, copier.Copy(value));
             }
@@ -295,7 +295,7 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
     }
     root.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
     index.getRoot().replaceKey("/Outlines", root);
-    QPDFObjectHandle mode = resolver.Read(catalog.getKey("/PageMode"));
+    QPDFObjectHandle mode = resolver.ReadKey(catalog, "/PageMode");
     if (mode.isNameAndEquals("/UseOutlines")) {
         index.getRoot().replaceKey("/PageMode", mode.shallowCopy());
     }

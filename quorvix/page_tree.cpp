@@ -46,8 +46,8 @@ bool IsTreeNode(QPDFObjectHandle node) {
 
 // The same for a node read through `reader` (its values may be references still).
 bool IsTreeNode(TObjectReader& reader, QPDFObjectHandle node) {
-    return node.isDictionary() && !reader.Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
-           reader.Read(node.getKey("/Kids")).isArray();
+    return node.isDictionary() && !reader.ReadKey(node, "/Type").isNameAndEquals("/Page") &&
+           reader.ReadKey(node, "/Kids").isArray();
 }
 
 TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& inherited) {
@@ -92,7 +92,7 @@ public:
             // A node whose /Count equals its number of kids is read as flat: kid i is page i.
             // The kid actually taken is checked to be a page.
             if (Skipping > 0 && frame.Next == 0) {
-                QPDFObjectHandle nodeCount = Reader.Read(frame.Node.getKey("/Count"));
+                QPDFObjectHandle nodeCount = Reader.ReadKey(frame.Node, "/Count");
                 if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount &&
                     Skipping < kidCount) {
                     frame.Next = static_cast<int>(Skipping);
@@ -109,7 +109,7 @@ public:
                 continue; // not a page: left out, as readers do
             }
             if (IsTreeNode(Reader, value)) {
-                QPDFObjectHandle pagesBelow = Reader.Read(value.getKey("/Count"));
+                QPDFObjectHandle pagesBelow = Reader.ReadKey(value, "/Count");
                 if (!pagesBelow.isInteger() || pagesBelow.getIntValue() < 0) {
                     throw TTreeLies{};
                 }
@@ -141,7 +141,7 @@ private:
         }
         QPDFObjectHandle value = Reader.Read(node);
         Frames.push_back(
-            TFrame{value, Reader.Read(value.getKey("/Kids")), 0, Merge(outer, value), node});
+            TFrame{value, Reader.ReadKey(value, "/Kids"), 0, Merge(outer, value), node});
     }
 
     TObjectReader& Reader;
@@ -152,7 +152,7 @@ private:
 
 TPageRun DescendByCount(TObjectReader& reader, QPDFObjectHandle root, int64_t first,
                         int64_t count) {
-    QPDFObjectHandle rootCount = reader.Read(reader.Read(root).getKey("/Count"));
+    QPDFObjectHandle rootCount = reader.ReadKey(root, "/Count");
     if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
         throw TTreeLies{};
     }
