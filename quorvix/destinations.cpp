@@ -1,13 +1,14 @@
 #include "quorvix/destinations.h"
 
+#include "quorvix/limits.h"
+#include "quorvix/page_tree.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 
 namespace quorvix {
 namespace {
-
-constexpr int MaxClimb = 4096;
 
 bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b) {
     return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
@@ -18,7 +19,7 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
                                 const std::string& key) {
     std::set<QPDFObjGen> seen;
     QPDFObjectHandle ref = root;
-    for (int depth = 0; depth < MaxClimb; ++depth) {
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
         QPDFObjectHandle node = reader.Read(ref);
         if (!node.isDictionary() || (ref.isIndirect() && !seen.insert(ref.getObjGen()).second)) {
             break;
@@ -93,12 +94,6 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
 }
 
 } // namespace
-
-bool TDestinationResolver::IsTreeNode(QPDFObjectHandle node) {
-    node = Read(node);
-    return node.isDictionary() && !ReadKey(node, "/Type").isNameAndEquals("/Page") &&
-           ReadKey(node, "/Kids").isArray();
-}
 
 QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
     item = Read(item);
@@ -175,7 +170,7 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         int64_t offset = known.Offset;
         if (known.Flat) {
             ++known.Offset;
-        } else if (IsTreeNode(item)) {
+        } else if (IsPageTreeNode(Reader, item)) {
             QPDFObjectHandle below = ReadKey(item, "/Count");
             if (!below.isInteger() || below.getIntValue() < 0) {
                 known.Broken = true; // the counts cannot be trusted: no later kid can be placed
@@ -204,16 +199,16 @@ const std::vector<int>& TDestinationResolver::PathTo(QPDFObjectHandle page) {
     if (!added) {
         return known->second;
     }
-    if (!Read(page).isDictionary() || IsTreeNode(page)) {
+    if (!Read(page).isDictionary() || IsPageTreeNode(Reader, page)) {
         return none;
     }
     std::vector<int> path;
     std::set<QPDFObjGen> seen;
     QPDFObjectHandle root = Reader.Catalog().getKey("/Pages");
     QPDFObjectHandle child = page;
-    for (int climb = 0; climb < MaxClimb; ++climb) {
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
         QPDFObjectHandle parent = Read(child).getKey("/Parent");
-        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+        if (!parent.isIndirect() || !IsPageTreeNode(Reader, parent) ||
             !seen.insert(parent.getObjGen()).second) {
             return none;
         }
@@ -249,15 +244,15 @@ int TDestinationResolver::PageOrder(QPDFObjectHandle page, QPDFObjectHandle firs
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
-    if (!Read(page).isDictionary() || IsTreeNode(page)) {
+    if (!Read(page).isDictionary() || IsPageTreeNode(Reader, page)) {
         return -1;
     }
     std::set<QPDFObjGen> seen;
     int64_t index = 0;
     QPDFObjectHandle child = page;
-    for (int climb = 0; climb < MaxClimb; ++climb) {
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
         QPDFObjectHandle parent = Read(child).getKey("/Parent");
-        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+        if (!parent.isIndirect() || !IsPageTreeNode(Reader, parent) ||
             !seen.insert(parent.getObjGen()).second) {
             return -1;
         }

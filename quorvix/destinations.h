@@ -51,7 +51,6 @@ private:
     // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
     // when `node` does not hold it.
     int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
-    bool IsTreeNode(QPDFObjectHandle node);
     // The place of each node on the way from the root down to `page` among its parent's kids;
     // empty when the tree does not hold the page where its /Parent says.
     const std::vector<int>& PathTo(QPDFObjectHandle page);

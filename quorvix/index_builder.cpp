@@ -2,7 +2,10 @@
 
 #include "quorvix/copier.h"
 #include "quorvix/destinations.h"
-#include "quorvix/navigation.h"
+#include "quorvix/form_fields.h"
+#include "quorvix/links.h"
+#include "quorvix/outline.h"
+#include "quorvix/page_labels.h"
 #include "quorvix/resources.h"
 #include "quorvix/stamp.h"
 
@@ -60,6 +63,22 @@ QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const T
         }
     }
     return copy;
+}
+
+// Gives the index the big file's title, author, subject and keywords, and our producer.
+void CopyInfo(QPDF& source, QPDF& index, TObjectCopier& copier) {
+    QPDFObjectHandle info = source.getTrailer().getKey("/Info");
+    QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
+    if (info.isDictionary()) {
+        for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords"}) {
+            QPDFObjectHandle value = info.getKey(key);
+            if (value.isString()) {
+                result.replaceKey(key, copier.Copy(value));
+            }
+        }
+    }
+    result.replaceKey("/Producer", QPDFObjectHandle::newString("Tarn_Quorvix libQuorvix"));
+    index.getTrailer().replaceKey("/Info", index.makeIndirectObject(result));
 }
 
 void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
