@@ -131,7 +131,7 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
 
 void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
                 const TIndexStamp& stamp) {
-    TObjectCopier copier(source, index);
+    TObjectCopier copier(index);
     TResourcePruner pruner(copier);
 
     std::vector<TPagePlan> plans;
