@@ -356,5 +356,30 @@ TEST(Robustness, AnIndexThatCannotBeReadBackIsNeverReportedAsWritten) {
     }
 }
 
+TEST(Robustness, AnnotationParentChainsAreCopiedOnlyAsFarAsTheDepthLimit) {
+    // A pop-up annotation above 10,000 more, each the /Parent of the one before; and a second
+    // annotation on the same chain.
+    constexpr int Chain = 10000;
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Annots [ 4 0 R 5 0 R ] >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [ 0 0 10 10 ] /Parent 6 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [ 0 0 10 10 ] /Parent 7 0 R >>"};
+    for (int i = 0; i < Chain; ++i) {
+        size_t self = objects.size() + 1;
+        objects.push_back("<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ]" +
+                          (i + 1 < Chain ? " /Parent " + Ref(self + 1) : std::string()) + " >>");
+    }
+    TTempDir dir;
+    ASSERT_EQ(RunOn(dir, RawPdf(objects), 1, 1), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    size_t objectsInIndex = AllObjects(*index.Pdf).size();
+    EXPECT_GT(objectsInIndex, 4000u); // the chain as far as the limit
+    EXPECT_LT(objectsInIndex, 4200u);
+    QPDFObjectHandle annots = index.Pages.at(0).getKey("/Annots");
+    ASSERT_EQ(annots.getArrayNItems(), 3); // and the stamp's link
+    EXPECT_TRUE(annots.getArrayItem(1).getKey("/Parent").isDictionary());
+}
+
 } // namespace
 } // namespace quorvix::test
