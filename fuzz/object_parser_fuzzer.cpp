@@ -100,10 +100,12 @@ void ExpectSame(QPDFObjectHandle ours, QPDFObjectHandle theirs, const std::strin
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::unique_ptr<QPDF> owner;
+    // Never destroyed at exit, when qpdf's own static objects may be gone already.
+    static QPDF* owner = nullptr;
     static int uses = 0;
-    if (!owner || ++uses % 1000 == 0) {
-        owner = MakeContext();
+    if (owner == nullptr || ++uses % 1000 == 0) {
+        delete owner;
+        owner = MakeContext().release();
     }
     QPDF& context = *owner;
     context.getWarnings(); // drops the warnings of earlier inputs
