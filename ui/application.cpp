@@ -3,8 +3,10 @@
 #include "core/failure_report.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <exception>
 
@@ -28,8 +30,72 @@ QString ApplicationTitleFromPath(const QString& programPath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
+const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
+                                                "QT_SCREEN_SCALE_FACTORS",
+                                                "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                                                "QT_DPI_ADJUSTMENT_POLICY",
+                                                "QT_USE_PHYSICAL_DPI",
+                                                "QT_FONT_DPI",
+                                                "QT_WIDGETS_HIGHDPI_DOWNSCALE",
+                                                "QT_AUTO_SCREEN_SCALE_FACTOR"};
+
 void DisableToolkitScaling() {
+    for (const char* name : ToolkitScalingVariables) {
+        qunsetenv(name);
+    }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+namespace {
+
+bool StandInFontUsed = false;
+
+// Makes the stand-in family take the design's family's place where the system lacks it.
+void ChooseFonts() {
+    const QString design = QString::fromLatin1(DesignFontFamily);
+    StandInFontUsed = !QFontDatabase::families().contains(design, Qt::CaseInsensitive);
+    if (StandInFontUsed) {
+        QFont::insertSubstitution(design, QString::fromLatin1(StandInFontFamily));
+    }
+}
+
+// Points the toolkit's own settings (the file dialog keeps its folder history and view there)
+// at a path under which no folder can be made, so that they are neither read nor written.
+void KeepToolkitSettingsInMemory() {
+#if !defined(_WIN32)
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, nowhere);
+        }
+    }
+#endif
+}
+
+// What the toolkit gets of the command line: the program's path alone, for the application's
+// life (QApplication keeps a reference to both).
+char DefaultProgramPath[] = "Tarn_Quorvix";
+int ToolkitArgumentCount = 1;
+char* ToolkitArguments[2] = {DefaultProgramPath, nullptr};
+
+char** ToolkitArgumentsFor(char* programPath) {
+    if (programPath != nullptr && programPath[0] != '\0') {
+        ToolkitArguments[0] = programPath;
+    }
+    return ToolkitArguments;
+}
+
+} // namespace
+
+bool UsesStandInFont() {
+    return StandInFontUsed;
+}
+
+void ApplyStandInWidth(QFont& font) {
+    if (StandInFontUsed &&
+        font.family().compare(QLatin1String(DesignFontFamily), Qt::CaseInsensitive) == 0) {
+        font.setStretch(StandInFontStretch);
+    }
 }
 
 Qt::WindowStates StartupWindowState() {
@@ -53,7 +119,10 @@ Qt::WindowStates StartupWindowState() {
     return Qt::WindowNoState;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(char* programPath)
+    : QApplication(ToolkitArgumentCount, ToolkitArgumentsFor(programPath)) {
+    KeepToolkitSettingsInMemory();
+    ChooseFonts();
     ApplicationTitle = ApplicationTitleFromPath(applicationFilePath());
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.png")));
 }

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     tarn::DisableToolkitScaling();
-    tarn::TApplication application(argc, argv);
+    tarn::TApplication application(argc > 0 ? argv[0] : nullptr);
     tarn::TForm1 Form1(Quorvix);
     Form1.ShowAtStart(tarn::StartupWindowState());
     return application.exec();
