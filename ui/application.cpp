@@ -5,10 +5,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QList>
 #include <QMessageBox>
 #include <QSettings>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 #if defined(_WIN32)
 #  define NOMINMAX
@@ -86,6 +90,54 @@ char** ToolkitArgumentsFor(char* programPath) {
 }
 
 } // namespace
+
+namespace {
+
+// A message and its context; the context's strings are the toolkit's static texts.
+struct THeldMessage {
+    QtMsgType Type;
+    const char* File;
+    int Line;
+    const char* Function;
+    const char* Category;
+    QString Text;
+};
+
+QtMessageHandler HandlerBeforeGuard = nullptr;
+QList<THeldMessage>* HeldMessages = nullptr;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplayMessage, stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    HeldMessages->append(
+        {type, context.file, context.line, context.function, context.category, text});
+}
+
+} // namespace
+
+TNoDisplayGuard::TNoDisplayGuard() {
+    HeldMessages = new QList<THeldMessage>;
+    HandlerBeforeGuard = qInstallMessageHandler(HoldMessage);
+}
+
+TNoDisplayGuard::~TNoDisplayGuard() {
+    qInstallMessageHandler(HandlerBeforeGuard);
+    const std::unique_ptr<QList<THeldMessage>> held(HeldMessages);
+    HeldMessages = nullptr;
+    for (const THeldMessage& message : *held) {
+        const QMessageLogContext context(message.File, message.Line, message.Function,
+                                         message.Category);
+        if (HandlerBeforeGuard != nullptr) {
+            HandlerBeforeGuard(message.Type, context, message.Text);
+        } else {
+            qt_message_output(message.Type, context, message.Text);
+        }
+    }
+}
 
 bool UsesStandInFont() {
     return StandInFontUsed;

@@ -49,6 +49,21 @@ void ApplyStandInWidth(QFont& font);
 // the answer is none.
 Qt::WindowStates StartupWindowState();
 
+// While it lives, holds back the toolkit's messages; when the toolkit gives up because it
+// reaches no display (its fatal error, which would abort the program), prints the one line
+// NoDisplayMessage to the standard error instead and ends the program with exit code 1.
+// Destroyed, it hands the messages it held back to the handler before it.
+class TNoDisplayGuard {
+public:
+    TNoDisplayGuard();
+    ~TNoDisplayGuard();
+    TNoDisplayGuard(const TNoDisplayGuard&) = delete;
+    TNoDisplayGuard& operator=(const TNoDisplayGuard&) = delete;
+};
+
+inline constexpr const char* NoDisplayMessage =
+    "Tarn_Quorvix: no display to open the window on (set DISPLAY to a running X server)";
+
 // The program's QApplication and its central failure handler. A failure raised in an event
 // handler ends that handler and is reported in a modal error box; the event loop goes on.
 //
