@@ -89,10 +89,6 @@ char** ToolkitArgumentsFor(char* programPath) {
     return ToolkitArguments;
 }
 
-} // namespace
-
-namespace {
-
 // A message and its context; the context's strings are the toolkit's static texts.
 struct THeldMessage {
     QtMsgType Type;
@@ -106,6 +102,8 @@ struct THeldMessage {
 QtMessageHandler HandlerBeforeGuard = nullptr;
 QList<THeldMessage>* HeldMessages = nullptr;
 
+// Holds back `text`; on the toolkit's fatal error says that there is no display and ends the
+// program (a failed write to the standard error leaves the exit code to say it).
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
         std::fputs(NoDisplayMessage, stderr);
