@@ -128,6 +128,7 @@ void TForm1::AdaptToScreen() {
     const int pixelsPerInch =
         screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : DesignPixelsPerInch;
     QFont windowFont = font();
+    ApplyStandInWidth(windowFont);
     windowFont.setPixelSize(
         ScreenFontHeight(property(FontPixelSizeProperty).toInt(), pixelsPerInch));
     setFont(windowFont);
@@ -145,6 +146,7 @@ void TForm1::AdaptToScreen() {
         const QVariant ownFontPixels = control->property(FontPixelSizeProperty);
         if (ownFontPixels.isValid()) {
             QFont ownFont = control->font();
+            ApplyStandInWidth(ownFont);
             const int designPixels = ownFontPixels.toInt();
             ownFont.setPixelSize(scale ? ScaleFontPixels(designPixels, textHeight) : designPixels);
             control->setFont(ownFont);
