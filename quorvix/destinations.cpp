@@ -175,17 +175,18 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
     while (known.Next < n && !known.Broken) {
         QPDFObjectHandle item = kids.getArrayItem(known.Next++);
         int64_t offset = known.Offset;
+        int64_t pages = 0; // held by this kid
         if (known.Flat) {
-            ++known.Offset;
+            pages = 1;
         } else if (IsPageTreeNode(Reader, item)) {
             QPDFObjectHandle below = ReadKey(item, "/Count");
-            if (!below.isInteger() || below.getIntValue() < 0) {
-                known.Broken = true; // the counts cannot be trusted: no later kid can be placed
-                break;
-            }
-            known.Offset += below.getIntValue();
+            pages = below.isInteger() ? below.getIntValue() : -1;
         } else if (Read(item).isDictionary()) {
-            ++known.Offset;
+            pages = 1;
+        }
+        if (pages < 0 || !AddWithin(known.Offset, pages)) {
+            known.Broken = true; // the counts cannot be trusted: no later kid can be placed
+            break;
         }
         if (item.isIndirect()) {
             known.Offsets.emplace(item.getObjGen(), offset);
@@ -297,7 +298,9 @@ int64_t TDestinationResolver::Climb(QPDFObjectHandle page) {
         // at the end is where the page itself lies.
         for (auto node = climbed.rbegin(); node != climbed.rend(); ++node) {
             Starts.emplace(node->first, start);
-            start += node->second;
+            if (!AddWithin(start, node->second)) {
+                return -1;
+            }
         }
         return start;
     }

@@ -3,6 +3,7 @@
 #include "quorvix/copier.h"
 #include "quorvix/destinations.h"
 #include "quorvix/form_fields.h"
+#include "quorvix/limits.h"
 #include "quorvix/links.h"
 #include "quorvix/outline.h"
 #include "quorvix/page_labels.h"
@@ -20,9 +21,11 @@
 namespace quorvix {
 namespace {
 
-// Keys of a page that the builder writes itself rather than copies.
-constexpr std::array<std::string_view, 8> OwnPageKeys = {
-    "/Parent", "/Annots", "/B", "/Resources", "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
+// Keys of a page that the builder writes itself rather than copies, and the keys of a page tree
+// node, which a page has not: the copy of a node that its file calls a page is a page.
+constexpr std::array<std::string_view, 10> OwnPageKeys = {
+    "/Parent",  "/Annots", "/B",        "/Resources", "/MediaBox",
+    "/CropBox", "/Rotate", "/Contents", "/Kids",      "/Count"};
 
 bool IsOwnPageKey(const std::string& key) {
     return std::find(OwnPageKeys.begin(), OwnPageKeys.end(), key) != OwnPageKeys.end();
@@ -79,6 +82,30 @@ void CopyInfo(QPDF& source, QPDF& index, TObjectCopier& copier) {
     }
     result.replaceKey("/Producer", QPDFObjectHandle::newString("Tarn_Quorvix libQuorvix"));
     index.getTrailer().replaceKey("/Info", index.makeIndirectObject(result));
+}
+
+// Cuts the /Parent chain above the annotation `annot` (a markup annotation above its pop-up, the
+// fields above a widget) at the library's depth limit: a longer chain, which only a file made to
+// cost has, is copied that far and no further. `walked` holds the chain members seen so far, so
+// that annotations sharing a chain walk it once.
+void LimitParentChain(QPDFObjectHandle annot, TObjectReader& reader, TObjectCopier& copier,
+                      std::set<QPDFObjGen>& walked) {
+    QPDFObjectHandle node = annot;
+    for (int depth = 0;; ++depth) {
+        QPDFObjectHandle value = reader.Read(node);
+        QPDFObjectHandle parent =
+            value.isDictionary() ? value.getKey("/Parent") : QPDFObjectHandle::newNull();
+        if (!parent.isIndirect() || !walked.insert(parent.getObjGen()).second) {
+            return;
+        }
+        if (depth + 1 >= MaxTreeDepth) {
+            if (node.isIndirect()) {
+                copier.OverrideKey(node.getObjGen(), "/Parent", QPDFObjectHandle::newNull());
+            }
+            return;
+        }
+        node = parent;
+    }
 }
 
 void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
@@ -149,6 +176,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     TBigFile big{stamp.BigFileName, run.TotalPages};
     TDestinationResolver resolver(reader);
     std::vector<QPDFObjectHandle> widgets;
+    std::set<QPDFObjGen> walked; // members of annotations' /Parent chains
 
     // Learn everything about the sources first: the pruner's overrides must be in place before
     // the copier reaches the forms they belong to.
@@ -170,6 +198,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 QPDFObjectHandle kept =
                     target.Kind == TTarget::None ? annot : Retarget(annot, target, big, copier);
                 plan.Annotations.push_back(kept);
+                LimitParentChain(annot, reader, copier, walked);
                 AddAppearances(annot, pruner);
                 if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
                     widgets.push_back(annot);

@@ -1,5 +1,7 @@
 #include "quorvix/page_labels.h"
 
+#include "quorvix/limits.h"
+
 #include <map>
 #include <set>
 #include <vector>
@@ -57,7 +59,10 @@ void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier
         }
         QPDFObjectHandle start = range.getKey("/St");
         int64_t st = start.isInteger() && start.getIntValue() > 0 ? start.getIntValue() : 1;
-        result.replaceKey("/St", QPDFObjectHandle::newInteger(st + offset));
+        if (!AddWithin(st, offset)) {
+            st = 1; // a start past any number: counted from 1 instead
+        }
+        result.replaceKey("/St", QPDFObjectHandle::newInteger(st));
         return result;
     };
     QPDFObjectHandle nums = QPDFObjectHandle::newArray();

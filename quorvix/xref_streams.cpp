@@ -127,7 +127,8 @@ bool ReadXRefStream(const std::shared_ptr<InputSource>& input, qpdf_offset_t off
             QPDFObjectHandle first = index.getArrayItem(i);
             QPDFObjectHandle count = index.getArrayItem(i + 1);
             if (!first.isInteger() || !count.isInteger() || first.getIntValue() < 0 ||
-                count.getIntValue() < 0 || first.getIntValue() + count.getIntValue() > INT32_MAX) {
+                count.getIntValue() < 0 || first.getIntValue() > INT32_MAX ||
+                count.getIntValue() > INT32_MAX - first.getIntValue()) {
                 return false;
             }
             ranges.emplace_back(first.getIntValue(), count.getIntValue());
