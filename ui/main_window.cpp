@@ -84,8 +84,7 @@ TForm1::TForm1(TQuorvixFunction quorvix, QWidget* parent)
     if (!layoutFile.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The window's layout resource is missing");
     }
-    TFormLoader loader(this, content);
-    loader.LoadInto(layoutFile);
+    TFormLoader::Load(this, content, layoutFile);
     OuterGeometry = property(OuterGeometryProperty).toRect();
 
     OpenDialog1 = new TOpenDialog(this);

@@ -9,6 +9,7 @@
 #include "ui/scaling.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void NoButtonIsTheDefault();
     void ControlsStayWhenResizedAndScrollBarsAppear();
     void ApplicationHasItsIcon();
+    void LayoutLoadsNoDesignerPlugin();
     void StartsMaximizedOrMinimizedOnRequest_data();
     void StartsMaximizedOrMinimizedOnRequest();
 
@@ -480,6 +483,16 @@ void TMainWindowTest::ApplicationHasItsIcon() {
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
     QVERIFY(!Form->windowIcon().isNull());
+}
+
+void TMainWindowTest::LayoutLoadsNoDesignerPlugin() {
+    // The layout uses Qt's own widgets; a Designer plugin (Debian ships one for Qt Quick) would
+    // load Qt Quick, QML and the network module into the process for nothing.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/designer/"), "a Designer plugin is loaded");
+    QVERIFY2(!mapped.contains("libQt6Quick"), "Qt Quick is loaded");
 }
 
 void TMainWindowTest::StartsMaximizedOrMinimizedOnRequest_data() {
