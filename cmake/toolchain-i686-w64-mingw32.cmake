@@ -13,6 +13,18 @@ set(CMAKE_CXX_COMPILER ${TARN_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TARN_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TARN_MINGW_PREFIX})
+# The static libraries that scripts/build-windows-deps builds for the target (qpdf, libjpeg).
+# pkg-config reads only their .pc files and the MinGW sysroot's, never the build machine's.
+set(TARN_WINDOWS_DEPS "" CACHE PATH "The prefix of the Windows libraries (scripts/build-windows-deps)")
+set(pkg_config_dirs /usr/${TARN_MINGW_PREFIX}/lib/pkgconfig)
+if(TARN_WINDOWS_DEPS)
+    list(PREPEND CMAKE_FIND_ROOT_PATH "${TARN_WINDOWS_DEPS}")
+    list(PREPEND pkg_config_dirs "${TARN_WINDOWS_DEPS}/lib/pkgconfig")
+endif()
+string(REPLACE ";" ":" pkg_config_dirs "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+unset(pkg_config_dirs)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
