@@ -1,37 +1,35 @@
 #pragma once
 
-#include <cstdio>
+#include "quorvix/platform_file.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <qpdf/Pipeline.hh>
+#include <vector>
 
 namespace quorvix {
 
-// A file that appears under its final name only when it is complete. The data goes to a new
-// temporary file in the same directory, created exclusively with the permissions the umask
-// leaves; Commit flushes it to disk and renames it over the final name. Until then, and after
-// any failure, the final name is untouched and the temporary file is removed again.
-class TAtomicFile {
+// The index file as qpdf's writer sees it: a pipeline whose bytes go, in blocks, to a file that
+// appears under its final name only when it is complete (TReplacementFile). Until Commit, and
+// after any failure, the final name is untouched.
+class TAtomicFile : public Pipeline {
 public:
-    // Creates the temporary file beside `finalPath`. Throws TQuorvixError(QUORVIX_E_WRITE).
-    explicit TAtomicFile(std::filesystem::path finalPath);
-    ~TAtomicFile();
+    // Creates the temporary file beside `finalPath` with the permission bits `permissions` (less
+    // the umask). Throws TQuorvixError(QUORVIX_E_WRITE).
+    TAtomicFile(std::filesystem::path finalPath, uint32_t permissions);
 
-    TAtomicFile(const TAtomicFile&) = delete;
-    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    // Pipeline: appends bytes; finish writes what is held back. Both throw
+    // TQuorvixError(QUORVIX_E_WRITE).
+    void write(unsigned char const* data, size_t length) override;
+    void finish() override;
 
-    // The open temporary file, for writing; owned by this object.
-    std::FILE* Stream() const { return File; }
-
-    // Flushes, syncs and closes the temporary file and renames it to the final name. Throws
-    // TQuorvixError(QUORVIX_E_WRITE); the temporary file is gone then.
+    // Writes what is held back, flushes the file to disk and renames it to the final name.
+    // Throws TQuorvixError(QUORVIX_E_WRITE); the temporary file is gone then.
     void Commit();
 
 private:
-    void Discard() noexcept;
-
-    std::filesystem::path FinalPath;
-    std::filesystem::path TempPath;
-    std::FILE* File = nullptr;
-    bool Committed = false;
+    TReplacementFile File;
+    std::vector<char> Buffer;
 };
 
 } // namespace quorvix

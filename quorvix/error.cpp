@@ -24,4 +24,25 @@ int32_t CodeOfCurrentException() noexcept {
     }
 }
 
+void RethrowAsStepFailure(TStepCodes codes) {
+    try {
+        throw;
+    } catch (const TQuorvixError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const QPDFExc& e) {
+        switch (e.getErrorCode()) {
+        case qpdf_e_password:
+            throw TQuorvixError(QUORVIX_E_PASSWORD);
+        case qpdf_e_system:
+            throw TQuorvixError(codes.SystemFailure);
+        default:
+            throw TQuorvixError(codes.Failure);
+        }
+    } catch (const std::exception&) {
+        throw TQuorvixError(codes.Failure);
+    }
+}
+
 } // namespace quorvix

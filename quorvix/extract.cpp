@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 // Results from QUORVIX_ERROR_FIRST on would read as errors.
 constexpr int64_t MaxResult = QUORVIX_ERROR_FIRST - 1;
 
+// What failures mean while the big file is opened, and while the index is written.
+constexpr TStepCodes Opening{QUORVIX_E_DAMAGED, QUORVIX_E_UNREADABLE};
+constexpr TStepCodes Writing{QUORVIX_E_WRITE, QUORVIX_E_WRITE};
+
 void MakeQuiet(QPDF& pdf) {
     pdf.setSuppressWarnings(true);
     std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
@@ -36,24 +40,7 @@ void MakeQuiet(QPDF& pdf) {
 // Opens `bigFile` into `pdf`; returns the source qpdf reads it from.
 std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) {
     auto input = std::make_shared<TFileSource>(bigFile);
-    try {
-        pdf.processInputSource(input);
-    } catch (const QPDFExc& e) {
-        switch (e.getErrorCode()) {
-        case qpdf_e_password:
-            throw TQuorvixError(QUORVIX_E_PASSWORD);
-        case qpdf_e_system:
-            throw TQuorvixError(QUORVIX_E_UNREADABLE);
-        default:
-            throw TQuorvixError(QUORVIX_E_DAMAGED);
-        }
-    } catch (const TQuorvixError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        throw TQuorvixError(QUORVIX_E_DAMAGED);
-    }
+    RunStep(Opening, [&] { pdf.processInputSource(input); });
     return input;
 }
 
@@ -71,10 +58,10 @@ int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
 
 void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& indexPath,
                 const TExtractOptions& options) {
-    TAtomicFile file(indexPath);
-    try {
+    TAtomicFile file(indexPath, 0666);
+    RunStep(Writing, [&] {
         QPDFWriter writer(index);
-        writer.setOutputFile(indexPath.c_str(), file.Stream(), false);
+        writer.setOutputPipeline(&file);
         writer.setStaticID(options.StaticId);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setObjectStreamMode(qpdf_o_generate);
@@ -86,13 +73,7 @@ void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& i
             writer.copyEncryptionParameters(source);
         }
         writer.write();
-    } catch (const TQuorvixError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        throw TQuorvixError(QUORVIX_E_WRITE);
-    }
+    });
     file.Commit();
 }
 

@@ -1,16 +1,9 @@
 #include "quorvix/file_source.h"
 
-#include "quorvix.h"
-#include "quorvix/error.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvix {
 namespace {
@@ -19,23 +12,12 @@ constexpr size_t WindowSize = 64 * 1024;
 
 } // namespace
 
-TFileSource::TFileSource(const std::filesystem::path& path) : Name(path.string()) {
-    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) {
-        throw TQuorvixError(QUORVIX_E_UNREADABLE);
-    }
-    struct stat info {};
-    if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(Fd);
-        throw TQuorvixError(QUORVIX_E_UNREADABLE);
-    }
-    Size = static_cast<qpdf_offset_t>(info.st_size);
+TFileSource::TFileSource(const std::filesystem::path& path)
+    : File(path), Name(path.string()), Size(File.Size()) {
     Window.resize(WindowSize);
 }
 
-TFileSource::~TFileSource() {
-    ::close(Fd);
-}
+TFileSource::~TFileSource() = default;
 
 bool TFileSource::Load(qpdf_offset_t offset) {
     if (offset < 0 || offset >= Size) {
@@ -49,19 +31,10 @@ bool TFileSource::Load(qpdf_offset_t offset) {
     size_t want = static_cast<size_t>(
         std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(Window.size()), Size - start));
     size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(Fd, Window.data() + got, want - got,
-                            static_cast<off_t>(start + static_cast<qpdf_offset_t>(got)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw std::runtime_error(Name + ": read error");
-        }
-        if (n == 0) {
-            break; // the file got shorter meanwhile
-        }
-        got += static_cast<size_t>(n);
+    try {
+        got = File.ReadAt(Window.data(), want, start);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(Name + ": read error");
     }
     WindowStart = start;
     WindowLength = static_cast<qpdf_offset_t>(got);

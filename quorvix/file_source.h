@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvix/platform_file.h"
+
 #include <filesystem>
 #include <qpdf/InputSource.hh>
 #include <string>
@@ -7,14 +9,17 @@
 
 namespace quorvix {
 
-// The big file as qpdf reads it: opened read-only, read with pread through a window of a few
-// hundred kilobytes, so that qpdf's many small seeks and reads (a cross-reference table is read
-// line by line) cost no system call while they stay inside the window.
+// The big file as qpdf reads it: opened read-only, read at an offset through a window of 64 KiB,
+// so that qpdf's many small seeks and reads (a cross-reference table is read line by line) cost
+// no system call while they stay inside the window.
 class TFileSource : public InputSource {
 public:
     // Opens `path` for reading. Throws TQuorvixError(QUORVIX_E_UNREADABLE).
     explicit TFileSource(const std::filesystem::path& path);
     ~TFileSource() override;
+
+    // The permission bits of the file.
+    uint32_t Permissions() const { return File.Permissions(); }
 
     TFileSource(const TFileSource&) = delete;
     TFileSource& operator=(const TFileSource&) = delete;
@@ -31,7 +36,7 @@ private:
     // Makes the window hold the byte at `offset`; returns false at or past the end.
     bool Load(qpdf_offset_t offset);
 
-    int Fd = -1;
+    TReadOnlyFile File;
     std::string Name;
     qpdf_offset_t Size = 0;
     qpdf_offset_t Position = 0;

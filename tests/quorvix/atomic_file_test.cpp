@@ -10,14 +10,14 @@ namespace quorvix::test {
 namespace {
 
 void Put(TAtomicFile& file, const std::string& text) {
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.Stream()), text.size());
+    file.write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 TEST(AtomicFile, ReplacesTheFinalFileOnlyOnCommit) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf");
+        TAtomicFile file(dir / "out.pdf", 0666);
         Put(file, "new");
         EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
         EXPECT_EQ(dir.Names().size(), 2u); // the temporary file beside it
@@ -31,7 +31,7 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf");
+        TAtomicFile file(dir / "out.pdf", 0666);
         Put(file, "half written");
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
@@ -41,13 +41,13 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
 TEST(AtomicFile, FailuresAreWriteErrors) {
     TTempDir dir;
     try {
-        TAtomicFile file(dir / "missing-dir" / "out.pdf");
+        TAtomicFile file(dir / "missing-dir" / "out.pdf", 0666);
         FAIL() << "created a file in a missing directory";
     } catch (const TQuorvixError& e) {
         EXPECT_EQ(e.GetCode(), QUORVIX_E_WRITE);
     }
     fs::create_directories(dir / "out.pdf" / "inside");
-    TAtomicFile file(dir / "out.pdf");
+    TAtomicFile file(dir / "out.pdf", 0666);
     Put(file, "data");
     try {
         file.Commit();
