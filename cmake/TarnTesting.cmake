@@ -1,4 +1,4 @@
-# add_unit_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# tarn_add_unit_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 set(TARN_TESTS_UNDER_WINE OFF)
 if(CMAKE_CROSSCOMPILING AND WIN32)
@@ -15,7 +15,7 @@ else()
 endif()
 include(GoogleTest)
 
-function(add_unit_test name)
+function(tarn_add_unit_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -1,5 +1,8 @@
 #include "quorvix/atomic_file.h"
 
+#include "quorvix.h"
+#include "quorvix/error.h"
+
 #include <cstring>
 
 namespace quorvix {
@@ -16,11 +19,14 @@ TAtomicFile::TAtomicFile(std::filesystem::path finalPath, uint32_t permissions)
 }
 
 void TAtomicFile::write(unsigned char const* data, size_t length) {
+    if (Failed) {
+        return;
+    }
     const auto* bytes = reinterpret_cast<const char*>(data);
     if (Buffer.size() + length > BlockSize) {
         finish();
         if (length >= BlockSize) {
-            File.Write(bytes, length);
+            Put(bytes, length);
             return;
         }
     }
@@ -28,14 +34,25 @@ void TAtomicFile::write(unsigned char const* data, size_t length) {
 }
 
 void TAtomicFile::finish() {
-    if (!Buffer.empty()) {
-        File.Write(Buffer.data(), Buffer.size());
-        Buffer.clear();
+    if (!Failed && !Buffer.empty()) {
+        Put(Buffer.data(), Buffer.size());
+    }
+    Buffer.clear();
+}
+
+void TAtomicFile::Put(const char* data, size_t length) noexcept {
+    try {
+        File.Write(data, length);
+    } catch (...) {
+        Failed = true;
     }
 }
 
 void TAtomicFile::Commit() {
     finish();
+    if (Failed) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
     File.Replace();
 }
 

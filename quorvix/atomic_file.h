@@ -18,18 +18,28 @@ public:
     // the umask). Throws TQuorvixError(QUORVIX_E_WRITE).
     TAtomicFile(std::filesystem::path finalPath, uint32_t permissions);
 
-    // Pipeline: appends bytes; finish writes what is held back. Both throw
-    // TQuorvixError(QUORVIX_E_WRITE).
+    // Pipeline: appends bytes; finish writes what is held back. Neither throws: qpdf's writer
+    // finishes its pipelines in destructors. A failure is kept, later bytes are dropped, and
+    // Commit reports it.
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
+
+    // The temporary file, complete once finish has run, for reading it back before Commit.
+    const std::filesystem::path& TemporaryPath() const { return File.TemporaryPath(); }
 
     // Writes what is held back, flushes the file to disk and renames it to the final name.
     // Throws TQuorvixError(QUORVIX_E_WRITE); the temporary file is gone then.
     void Commit();
 
+    // Whether a write has failed; Commit then throws.
+    bool HasFailed() const { return Failed; }
+
 private:
+    void Put(const char* data, size_t length) noexcept;
+
     TReplacementFile File;
     std::vector<char> Buffer;
+    bool Failed = false;
 };
 
 } // namespace quorvix

@@ -59,7 +59,7 @@ bool IsPageOrTreeNode(QPDFObjectHandle object) {
 
 } // namespace
 
-TObjectCopier::TObjectCopier(QPDF&, QPDF& target) : Target(target) {}
+TObjectCopier::TObjectCopier(QPDF& target) : Target(target) {}
 
 void TObjectCopier::MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage) {
     Pages[sourcePage] = targetPage;

@@ -21,7 +21,8 @@ namespace quorvix {
 // target is written, so the source must stay open until then.
 class TObjectCopier {
 public:
-    TObjectCopier(QPDF& source, QPDF& target);
+    // Copies into `target`; the source is whichever file the copied values belong to.
+    explicit TObjectCopier(QPDF& target);
 
     // Makes references to `sourcePage` lead to `targetPage`.
     void MapPage(QPDFObjGen sourcePage, QPDFObjectHandle targetPage);

@@ -1,13 +1,14 @@
 #include "quorvix/destinations.h"
 
+#include "quorvix/limits.h"
+#include "quorvix/page_tree.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 
 namespace quorvix {
 namespace {
-
-constexpr int MaxClimb = 4096;
 
 bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b) {
     return a.isIndirect() && b.isIndirect() && a.getObjGen() == b.getObjGen();
@@ -18,12 +19,12 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
                                 const std::string& key) {
     std::set<QPDFObjGen> seen;
     QPDFObjectHandle ref = root;
-    for (int depth = 0; depth < MaxClimb; ++depth) {
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
         QPDFObjectHandle node = reader.Read(ref);
         if (!node.isDictionary() || (ref.isIndirect() && !seen.insert(ref.getObjGen()).second)) {
             break;
         }
-        QPDFObjectHandle names = reader.Read(node.getKey("/Names"));
+        QPDFObjectHandle names = reader.ReadKey(node, "/Names");
         if (names.isArray()) {
             int n = names.getArrayNItems();
             for (int i = 0; i + 1 < n; i += 2) {
@@ -34,13 +35,13 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
             }
             return QPDFObjectHandle::newNull();
         }
-        QPDFObjectHandle kids = reader.Read(node.getKey("/Kids"));
+        QPDFObjectHandle kids = reader.ReadKey(node, "/Kids");
         if (!kids.isArray()) {
             break;
         }
         // Kids are ordered by their /Limits: search, then read through when that fails.
         auto covers = [&key, &reader](QPDFObjectHandle kid, int& order) {
-            QPDFObjectHandle limits = reader.Read(reader.Read(kid).getKey("/Limits"));
+            QPDFObjectHandle limits = reader.ReadKey(kid, "/Limits");
             QPDFObjectHandle low = limits.isArray() && limits.getArrayNItems() == 2
                                        ? reader.Read(limits.getArrayItem(0))
                                        : QPDFObjectHandle::newNull();
@@ -94,12 +95,6 @@ QPDFObjectHandle FindInNameTree(TObjectReader& reader, QPDFObjectHandle root,
 
 } // namespace
 
-bool TDestinationResolver::IsTreeNode(QPDFObjectHandle node) {
-    node = Read(node);
-    return node.isDictionary() && !Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
-           Read(node.getKey("/Kids")).isArray();
-}
-
 QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
     item = Read(item);
     if (!item.isDictionary()) {
@@ -109,8 +104,8 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
     if (!Read(destination).isNull()) {
         return destination;
     }
-    QPDFObjectHandle action = Read(item.getKey("/A"));
-    if (action.isDictionary() && Read(action.getKey("/S")).isNameAndEquals("/GoTo")) {
+    QPDFObjectHandle action = ReadKey(item, "/A");
+    if (action.isDictionary() && ReadKey(action, "/S").isNameAndEquals("/GoTo")) {
         destination = action.getKey("/D");
         // A go-to action without a destination goes nowhere: report it as an unknown name.
         return Read(destination).isNull() ? QPDFObjectHandle::newString("") : destination;
@@ -120,12 +115,12 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
 
 QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
     QPDFObjectHandle root = Reader.Catalog();
-    QPDFObjectHandle names = Read(root.getKey("/Names"));
+    QPDFObjectHandle names = ReadKey(root, "/Names");
     QPDFObjectHandle found = names.isDictionary()
                                  ? FindInNameTree(Reader, names.getKey("/Dests"), name)
                                  : QPDFObjectHandle::newNull();
     if (Read(found).isNull()) {
-        QPDFObjectHandle dests = Read(root.getKey("/Dests"));
+        QPDFObjectHandle dests = ReadKey(root, "/Dests");
         if (dests.isDictionary()) {
             found = dests.getKey("/" + name);
         }
@@ -164,26 +159,27 @@ int64_t TDestinationResolver::KidOffset(QPDFObjectHandle node, QPDFObjGen kid) {
         return at->second;
     }
     node = Read(node);
-    QPDFObjectHandle kids = Read(node.getKey("/Kids"));
+    QPDFObjectHandle kids = ReadKey(node, "/Kids");
     int n = kids.getArrayNItems();
     if (known.Next == 0) {
-        QPDFObjectHandle count = Read(node.getKey("/Count"));
+        QPDFObjectHandle count = ReadKey(node, "/Count");
         known.Flat = count.isInteger() && count.getIntValue() == n;
     }
     while (known.Next < n && !known.Broken) {
         QPDFObjectHandle item = kids.getArrayItem(known.Next++);
         int64_t offset = known.Offset;
+        int64_t pages = 0; // held by this kid
         if (known.Flat) {
-            ++known.Offset;
-        } else if (IsTreeNode(item)) {
-            QPDFObjectHandle below = Read(Read(item).getKey("/Count"));
-            if (!below.isInteger() || below.getIntValue() < 0) {
-                known.Broken = true; // the counts cannot be trusted: no later kid can be placed
-                break;
-            }
-            known.Offset += below.getIntValue();
+            pages = 1;
+        } else if (IsPageTreeNode(Reader, item)) {
+            QPDFObjectHandle below = ReadKey(item, "/Count");
+            pages = below.isInteger() ? below.getIntValue() : -1;
         } else if (Read(item).isDictionary()) {
-            ++known.Offset;
+            pages = 1;
+        }
+        if (pages < 0 || !AddWithin(known.Offset, pages)) {
+            known.Broken = true; // the counts cannot be trusted: no later kid can be placed
+            break;
         }
         if (item.isIndirect()) {
             known.Offsets.emplace(item.getObjGen(), offset);
@@ -204,20 +200,20 @@ const std::vector<int>& TDestinationResolver::PathTo(QPDFObjectHandle page) {
     if (!added) {
         return known->second;
     }
-    if (!Read(page).isDictionary() || IsTreeNode(page)) {
+    if (!Read(page).isDictionary() || IsPageTreeNode(Reader, page)) {
         return none;
     }
     std::vector<int> path;
     std::set<QPDFObjGen> seen;
     QPDFObjectHandle root = Reader.Catalog().getKey("/Pages");
     QPDFObjectHandle child = page;
-    for (int climb = 0; climb < MaxClimb; ++climb) {
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
         QPDFObjectHandle parent = Read(child).getKey("/Parent");
-        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+        if (!parent.isIndirect() || !IsPageTreeNode(Reader, parent) ||
             !seen.insert(parent.getObjGen()).second) {
             return none;
         }
-        QPDFObjectHandle kids = Read(Read(parent).getKey("/Kids"));
+        QPDFObjectHandle kids = ReadKey(parent, "/Kids");
         int n = kids.getArrayNItems();
         int at = 0;
         while (at < n && !SameObject(kids.getArrayItem(at), child)) {
@@ -249,15 +245,15 @@ int TDestinationResolver::PageOrder(QPDFObjectHandle page, QPDFObjectHandle firs
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
-    if (!Read(page).isDictionary() || IsTreeNode(page)) {
+    if (!Read(page).isDictionary() || IsPageTreeNode(Reader, page)) {
         return -1;
     }
     std::set<QPDFObjGen> seen;
     int64_t index = 0;
     QPDFObjectHandle child = page;
-    for (int climb = 0; climb < MaxClimb; ++climb) {
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
         QPDFObjectHandle parent = Read(child).getKey("/Parent");
-        if (!parent.isIndirect() || !IsTreeNode(parent) ||
+        if (!parent.isIndirect() || !IsPageTreeNode(Reader, parent) ||
             !seen.insert(parent.getObjGen()).second) {
             return -1;
         }
@@ -268,7 +264,9 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
         if (offset < 0) {
             return -1;
         }
-        index += offset;
+        if (!AddWithin(index, offset)) {
+            return -1;
+        }
         if (SameObject(parent, Reader.Catalog().getKey("/Pages"))) {
             return index;
         }

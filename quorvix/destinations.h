@@ -20,6 +20,9 @@ public:
 
     // Returns the value of `object` for reading (see TObjectReader::Read).
     QPDFObjectHandle Read(QPDFObjectHandle object) { return Reader.Read(object); }
+    QPDFObjectHandle ReadKey(QPDFObjectHandle dictionary, const std::string& key) {
+        return Reader.ReadKey(dictionary, key);
+    }
 
     // Returns the explicit destination (an array whose first item is a page or a page number)
     // that `destination` is or names: an array, a name or string looked up in the document's name
@@ -48,7 +51,6 @@ private:
     // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
     // when `node` does not hold it.
     int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
-    bool IsTreeNode(QPDFObjectHandle node);
     // The place of each node on the way from the root down to `page` among its parent's kids;
     // empty when the tree does not hold the page where its /Parent says.
     const std::vector<int>& PathTo(QPDFObjectHandle page);

@@ -8,12 +8,16 @@
 #include "quorvix/index_builder.h"
 #include "quorvix/index_name.h"
 #include "quorvix/page_tree.h"
+#include "quorvix/resources.h"
 
 #include <algorithm>
+#include <optional>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -39,7 +43,7 @@ void MakeQuiet(QPDF& pdf) {
 }
 
 // Opens `bigFile` into `pdf`; returns the source qpdf reads it from.
-std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) {
+std::shared_ptr<TFileSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) {
     auto input = std::make_shared<TFileSource>(bigFile);
     RunStep(Opening, [&] { pdf.processInputSource(input); });
     return input;
@@ -48,18 +52,61 @@ std::shared_ptr<InputSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) 
 // The Adobe extension level the catalog `catalog` declares (as QPDF::getExtensionLevel reads it,
 // which would resolve the catalog, and with it its object stream, through qpdf).
 int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
-    QPDFObjectHandle extensions =
-        catalog.isDictionary() ? reader.Read(catalog.getKey("/Extensions")) : catalog;
-    QPDFObjectHandle adobe = extensions.isDictionary() ? reader.Read(extensions.getKey("/ADBE"))
-                                                       : QPDFObjectHandle::newNull();
-    QPDFObjectHandle level = adobe.isDictionary() ? reader.Read(adobe.getKey("/ExtensionLevel"))
-                                                  : QPDFObjectHandle::newNull();
+    QPDFObjectHandle extensions = reader.ReadKey(catalog, "/Extensions");
+    QPDFObjectHandle level = reader.ReadKey(reader.ReadKey(extensions, "/ADBE"), "/ExtensionLevel");
     return level.isInteger() ? level.getIntValueAsInt() : 0;
 }
 
+// The decoded data of `stream`, or nothing when it does not decode.
+std::optional<std::string> Decoded(QPDFObjectHandle stream) {
+    Pl_Buffer buffer("decoded");
+    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true, false)) {
+        return std::nullopt;
+    }
+    std::unique_ptr<Buffer> data(buffer.getBuffer());
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+// Tells whether the index just written to `written` reads back: it opens, holds `run`'s pages,
+// and the content of its first page decodes as the big file's does (where the big file's does),
+// with the stamp's own streams around it when `stamped`. Catches what qpdf writes but cannot read
+// again, such as the encryption of a big file whose encryption dictionary lies about its key.
+bool ReadsBack(const fs::path& written, const TPageRun& run, bool stamped) {
+    QPDF copy;
+    MakeQuiet(copy);
+    copy.processFile(written.string().c_str());
+    const std::vector<QPDFObjectHandle>& pages = copy.getAllPages();
+    if (pages.size() != run.Pages.size() || pages.empty()) {
+        return false;
+    }
+    std::vector<QPDFObjectHandle> ours =
+        ContentStreams(QPDFObjectHandle(pages.front()).getKey("/Contents"));
+    std::vector<QPDFObjectHandle> theirs =
+        ContentStreams(QPDFObjectHandle(run.Pages.front().Page).getKey("/Contents"));
+    size_t skip = 0;
+    if (stamped) {
+        // "q", the big file's content, then the closing "Q"s and the stamp.
+        if (ours.size() != theirs.size() + 2 || Decoded(ours.front()) != "q\n" ||
+            !Decoded(ours.back())) {
+            return false;
+        }
+        skip = 1;
+    } else if (ours.size() != theirs.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        std::optional<std::string> expected = Decoded(theirs[i]);
+        if (expected && Decoded(ours[i + skip]) != expected) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& indexPath,
+                uint32_t permissions, const TPageRun& run, bool stamped,
                 const TExtractOptions& options) {
-    TAtomicFile file(indexPath, 0666);
+    TAtomicFile file(indexPath, permissions);
     RunStep(Writing, [&] {
         QPDFWriter writer(index);
         writer.setOutputPipeline(&file);
@@ -75,6 +122,14 @@ void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& i
         }
         writer.write();
     });
+    // A result that says pages were written must mean those pages can be read.
+    bool readable = false;
+    if (!file.HasFailed()) {
+        RunStep(Writing, [&] { readable = ReadsBack(file.TemporaryPath(), run, stamped); });
+    }
+    if (!readable) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
     file.Commit();
 }
 
@@ -84,7 +139,7 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
                     const TExtractOptions& options) {
     QPDF source;
     MakeQuiet(source);
-    std::shared_ptr<InputSource> input = OpenForReading(source, bigFile);
+    std::shared_ptr<TFileSource> input = OpenForReading(source, bigFile);
 
     // One page more than a result can tell is enough to know it cannot.
     TObjectReader reader(source, input);
@@ -108,7 +163,7 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     BuildIndex(source, reader, index, run, stamp);
 
     WriteIndex(source, ExtensionLevel(reader, reader.Catalog()), index, IndexPathFor(bigFile),
-               options);
+               input->Permissions(), run, !stamp.LinkText.empty(), options);
     return static_cast<int32_t>(run.Pages.size());
 }
 
@@ -186,7 +241,13 @@ int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
                 return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
             });
     });
+    // Two big files whose index files have the same name (x.pdf and x.PDF): the second is a
+    // write error, never an overwrite of the index just written.
+    std::set<fs::path> written;
     for (const fs::path& bigFile : bigFiles) {
+        if (!written.insert(IndexPathFor(bigFile)).second) {
+            throw TQuorvixError(QUORVIX_E_WRITE);
+        }
         (void)ExtractFile(bigFile, settings, options);
     }
     return static_cast<int32_t>(bigFiles.size());

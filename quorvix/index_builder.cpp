@@ -2,7 +2,11 @@
 
 #include "quorvix/copier.h"
 #include "quorvix/destinations.h"
-#include "quorvix/navigation.h"
+#include "quorvix/form_fields.h"
+#include "quorvix/limits.h"
+#include "quorvix/links.h"
+#include "quorvix/outline.h"
+#include "quorvix/page_labels.h"
 #include "quorvix/resources.h"
 #include "quorvix/stamp.h"
 
@@ -62,6 +66,46 @@ QPDFObjectHandle Retarget(QPDFObjectHandle annot, const TTarget& target, const T
     return copy;
 }
 
+// Gives the index the big file's title, author, subject and keywords, and our producer.
+void CopyInfo(QPDF& source, QPDF& index, TObjectCopier& copier) {
+    QPDFObjectHandle info = source.getTrailer().getKey("/Info");
+    QPDFObjectHandle result = QPDFObjectHandle::newDictionary();
+    if (info.isDictionary()) {
+        for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords"}) {
+            QPDFObjectHandle value = info.getKey(key);
+            if (value.isString()) {
+                result.replaceKey(key, copier.Copy(value));
+            }
+        }
+    }
+    result.replaceKey("/Producer", QPDFObjectHandle::newString("Tarn_Quorvix libQuorvix"));
+    index.getTrailer().replaceKey("/Info", index.makeIndirectObject(result));
+}
+
+// Cuts the /Parent chain above the annotation `annot` (a markup annotation above its pop-up, the
+// fields above a widget) at the library's depth limit: a longer chain, which only a file made to
+// cost has, is copied that far and no further. `walked` holds the chain members seen so far, so
+// that annotations sharing a chain walk it once.
+void LimitParentChain(QPDFObjectHandle annot, TObjectReader& reader, TObjectCopier& copier,
+                      std::set<QPDFObjGen>& walked) {
+    QPDFObjectHandle node = annot;
+    for (int depth = 0;; ++depth) {
+        QPDFObjectHandle value = reader.Read(node);
+        QPDFObjectHandle parent =
+            value.isDictionary() ? value.getKey("/Parent") : QPDFObjectHandle::newNull();
+        if (!parent.isIndirect() || !walked.insert(parent.getObjGen()).second) {
+            return;
+        }
+        if (depth + 1 >= MaxTreeDepth) {
+            if (node.isIndirect()) {
+                copier.OverrideKey(node.getObjGen(), "/Parent", QPDFObjectHandle::newNull());
+            }
+            return;
+        }
+        node = parent;
+    }
+}
+
 void AddAppearances(QPDFObjectHandle annot, TResourcePruner& pruner) {
     QPDFObjectHandle appearances = annot.getKey("/AP");
     if (!appearances.isDictionary()) {
@@ -112,7 +156,7 @@ QPDFObjectHandle RemoteLink(QPDF& index, const TRect& rect, const TBigFile& big,
 
 void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
                 const TIndexStamp& stamp) {
-    TObjectCopier copier(source, index);
+    TObjectCopier copier(index);
     TResourcePruner pruner(copier);
 
     std::vector<TPagePlan> plans;
@@ -130,6 +174,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     TBigFile big{stamp.BigFileName, run.TotalPages};
     TDestinationResolver resolver(reader);
     std::vector<QPDFObjectHandle> widgets;
+    std::set<QPDFObjGen> walked; // members of annotations' /Parent chains
 
     // Learn everything about the sources first: the pruner's overrides must be in place before
     // the copier reaches the forms they belong to.
@@ -151,6 +196,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 QPDFObjectHandle kept =
                     target.Kind == TTarget::None ? annot : Retarget(annot, target, big, copier);
                 plan.Annotations.push_back(kept);
+                LimitParentChain(annot, reader, copier, walked);
                 AddAppearances(annot, pruner);
                 if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
                     widgets.push_back(annot);

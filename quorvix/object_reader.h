@@ -1,5 +1,18 @@
 #pragma once
 
+// The rule of this reader, which every use of it keeps:
+// - Looking goes through the reader, copying goes through qpdf. Whatever is only looked at (the
+//   page tree, destinations, name trees, outline items, counts) is read with Read and ReadKey;
+//   whatever goes into the index file is taken from qpdf's own objects, so that what is written
+//   is exactly what qpdf would write.
+// - Any doubt hands the object back to qpdf unchanged. The reader answers only where it is sure
+//   to read what qpdf reads (the common syntax of objects in object streams of files that qpdf
+//   opened without a warning); everything else is qpdf's own object, as if the reader were not
+//   there.
+// - The tests compare the reader with qpdf's own reading. When a newer qpdf reads something
+//   differently and a comparison fails, the reader gives that case up to qpdf; it never imitates
+//   the new behaviour.
+
 #include <map>
 #include <memory>
 #include <qpdf/Buffer.hh>
@@ -36,6 +49,10 @@ public:
     // result.
     QPDFObjectHandle Read(QPDFObjectHandle object);
 
+    // Returns the value of `key` in the dictionary `dictionary`, both read as Read does: null when
+    // `dictionary` is not a dictionary or has no such key.
+    QPDFObjectHandle ReadKey(QPDFObjectHandle dictionary, const std::string& key);
+
     // Returns the document catalog (the trailer's /Root), read as above.
     QPDFObjectHandle Catalog();
 
@@ -50,7 +67,6 @@ private:
     const TStream& Stream(int number);
     TInflater& Inflater();
     void LearnStreams();
-    bool LearnStreamsFromFile();
 
     QPDF& Source;
     std::shared_ptr<InputSource> Input;

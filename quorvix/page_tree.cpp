@@ -2,13 +2,12 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
+#include "quorvix/limits.h"
 
 #include <set>
 
 namespace quorvix {
 namespace {
-
-constexpr size_t MaxTreeDepth = 4096;
 
 // The attributes a page inherits, as far as the walk has come.
 struct TInherited {
@@ -31,23 +30,6 @@ TInherited Merge(const TInherited& outer, QPDFObjectHandle node) {
     take("/CropBox", result.CropBox);
     take("/Rotate", result.Rotate);
     return result;
-}
-
-bool IsTreeNode(QPDFObjectHandle node) {
-    if (!node.isDictionary()) {
-        return false;
-    }
-    QPDFObjectHandle type = node.getKey("/Type");
-    if (type.isNameAndEquals("/Page")) {
-        return false;
-    }
-    return node.getKey("/Kids").isArray();
-}
-
-// The same for a node read through `reader` (its values may be references still).
-bool IsTreeNode(TObjectReader& reader, QPDFObjectHandle node) {
-    return node.isDictionary() && !reader.Read(node.getKey("/Type")).isNameAndEquals("/Page") &&
-           reader.Read(node.getKey("/Kids")).isArray();
 }
 
 TSourcePage MakePage(QPDFObjectHandle page, int64_t number, const TInherited& inherited) {
@@ -92,13 +74,13 @@ public:
             // A node whose /Count equals its number of kids is read as flat: kid i is page i.
             // The kid actually taken is checked to be a page.
             if (Skipping > 0 && frame.Next == 0) {
-                QPDFObjectHandle nodeCount = Reader.Read(frame.Node.getKey("/Count"));
+                QPDFObjectHandle nodeCount = Reader.ReadKey(frame.Node, "/Count");
                 if (nodeCount.isInteger() && nodeCount.getIntValue() == kidCount &&
                     Skipping < kidCount) {
                     frame.Next = static_cast<int>(Skipping);
                     Skipping = 0;
                     QPDFObjectHandle kid = frame.Kids.getArrayItem(frame.Next);
-                    if (!kid.isDictionary() || IsTreeNode(kid)) {
+                    if (!kid.isDictionary() || IsPageTreeNode(Reader, kid)) {
                         throw TTreeLies{};
                     }
                 }
@@ -108,8 +90,8 @@ public:
             if (!value.isDictionary()) {
                 continue; // not a page: left out, as readers do
             }
-            if (IsTreeNode(Reader, value)) {
-                QPDFObjectHandle pagesBelow = Reader.Read(value.getKey("/Count"));
+            if (IsPageTreeNode(Reader, value)) {
+                QPDFObjectHandle pagesBelow = Reader.ReadKey(value, "/Count");
                 if (!pagesBelow.isInteger() || pagesBelow.getIntValue() < 0) {
                     throw TTreeLies{};
                 }
@@ -133,7 +115,7 @@ public:
 
 private:
     void Enter(QPDFObjectHandle node, const TInherited& outer) {
-        if (Frames.size() >= MaxTreeDepth) {
+        if (Frames.size() >= static_cast<size_t>(MaxTreeDepth)) {
             throw TQuorvixError(QUORVIX_E_LIMITS);
         }
         if (node.isIndirect() && !Ancestors.insert(node.getObjGen()).second) {
@@ -141,7 +123,7 @@ private:
         }
         QPDFObjectHandle value = Reader.Read(node);
         Frames.push_back(
-            TFrame{value, Reader.Read(value.getKey("/Kids")), 0, Merge(outer, value), node});
+            TFrame{value, Reader.ReadKey(value, "/Kids"), 0, Merge(outer, value), node});
     }
 
     TObjectReader& Reader;
@@ -152,7 +134,7 @@ private:
 
 TPageRun DescendByCount(TObjectReader& reader, QPDFObjectHandle root, int64_t first,
                         int64_t count) {
-    QPDFObjectHandle rootCount = reader.Read(reader.Read(root).getKey("/Count"));
+    QPDFObjectHandle rootCount = reader.ReadKey(root, "/Count");
     if (!rootCount.isInteger() || rootCount.getIntValue() < 0) {
         throw TTreeLies{};
     }
@@ -178,7 +160,7 @@ TPageRun DescendByCount(TObjectReader& reader, QPDFObjectHandle root, int64_t fi
 }
 
 // The slow walk: every node once, in order, counting the pages it really holds.
-TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
+TPageRun WalkWholeTree(TObjectReader& reader, QPDFObjectHandle root, int64_t first, int64_t count) {
     TPageRun run;
     std::vector<TFrame> frames;
     std::set<QPDFObjGen> seen;
@@ -197,8 +179,8 @@ TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
         if (!kid.isDictionary() || (kid.isIndirect() && !seen.insert(kid.getObjGen()).second)) {
             continue;
         }
-        if (IsTreeNode(kid)) {
-            if (frames.size() >= MaxTreeDepth) {
+        if (IsPageTreeNode(reader, kid)) {
+            if (frames.size() >= static_cast<size_t>(MaxTreeDepth)) {
                 throw TQuorvixError(QUORVIX_E_LIMITS);
             }
             TInherited outer = frame.Inherited;
@@ -216,17 +198,23 @@ TPageRun WalkWholeTree(QPDFObjectHandle root, int64_t first, int64_t count) {
 
 } // namespace
 
+bool IsPageTreeNode(TObjectReader& reader, QPDFObjectHandle node) {
+    QPDFObjectHandle value = reader.Read(node);
+    return value.isDictionary() && !reader.ReadKey(value, "/Type").isNameAndEquals("/Page") &&
+           reader.ReadKey(value, "/Kids").isArray();
+}
+
 TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count) {
     QPDFObjectHandle catalog = reader.Catalog();
     QPDFObjectHandle root =
         catalog.isDictionary() ? catalog.getKey("/Pages") : QPDFObjectHandle::newNull();
-    if (!IsTreeNode(reader, reader.Read(root))) {
+    if (!IsPageTreeNode(reader, root)) {
         throw TQuorvixError(QUORVIX_E_DAMAGED);
     }
     try {
         return DescendByCount(reader, root, first, count);
     } catch (const TTreeLies&) {
-        return WalkWholeTree(root, first, count);
+        return WalkWholeTree(reader, root, first, count);
     }
 }
 

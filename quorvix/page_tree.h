@@ -25,6 +25,11 @@ struct TPageRun {
     std::vector<TSourcePage> Pages;
 };
 
+// Tells whether `node` (a node of the page tree or a reference to it, read through `reader`) is
+// an inner node of the page tree rather than a page: a dictionary with /Kids whose /Type is not
+// /Page.
+bool IsPageTreeNode(TObjectReader& reader, QPDFObjectHandle node);
+
 // Finds pages `first` to `first + count - 1` (counted from 1, stopping at the last page) of
 // `pdf`. Descends the page tree by its /Count values, reading only the nodes on the way to the
 // wanted pages; when the tree turns out to lie about its counts or to loop, it walks the whole

@@ -71,4 +71,14 @@ private:
     std::intptr_t Handle = -1;
 };
 
+// The steps of a TReplacementFile at which the system can fail.
+enum class TReplacementStep { Create, Write, Flush, Close, Replace, Count };
+
+// For tests: makes the `nth` next `step` of any TReplacementFile fail as a full disk would
+// (counting from 1: 1 is the next one); 0 turns that fault off. One process, one thread.
+void InjectReplacementFault(TReplacementStep step, int nth);
+
+// For the implementations: true when the fault injected for `step` is due now.
+bool ReplacementFaultDue(TReplacementStep step) noexcept;
+
 } // namespace quorvix

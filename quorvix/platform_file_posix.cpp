@@ -81,13 +81,14 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, uint32_t permis
     : Target(std::move(target)) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(1, '.');
-        name += Target.filename().string();
-        name += '.';
-        name += RandomSuffix(random);
+        // Short, so that it fits wherever the final name fits.
+        std::string name = ".quorvix-" + RandomSuffix(random);
         std::filesystem::path candidate = Target.parent_path() / name;
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        static_cast<mode_t>(permissions & 0777));
+        int fd =
+            ReplacementFaultDue(TReplacementStep::Create)
+                ? (errno = ENOSPC, -1)
+                : ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                         static_cast<mode_t>(permissions & 0777));
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -107,7 +108,10 @@ TReplacementFile::~TReplacementFile() {
 
 void TReplacementFile::Write(const char* data, size_t length) {
     while (length > 0) {
-        ssize_t n = Handle < 0 ? -1 : ::write(Fd(Handle), data, length);
+        ssize_t n = Handle < 0 ? -1
+                    : ReplacementFaultDue(TReplacementStep::Write)
+                        ? (errno = ENOSPC, -1)
+                        : ::write(Fd(Handle), data, length);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -121,10 +125,13 @@ void TReplacementFile::Write(const char* data, size_t length) {
 }
 
 void TReplacementFile::Replace() {
-    bool ok = Handle >= 0 && ::fsync(Fd(Handle)) == 0;
-    ok = Handle >= 0 && ::close(Fd(Handle)) == 0 && ok;
+    bool ok =
+        Handle >= 0 && !ReplacementFaultDue(TReplacementStep::Flush) && ::fsync(Fd(Handle)) == 0;
+    bool closed = Handle >= 0 && ::close(Fd(Handle)) == 0;
+    ok = closed && !ReplacementFaultDue(TReplacementStep::Close) && ok;
     Handle = -1;
-    if (!ok || ::rename(Temporary.c_str(), Target.c_str()) != 0) {
+    if (!ok || ReplacementFaultDue(TReplacementStep::Replace) ||
+        ::rename(Temporary.c_str(), Target.c_str()) != 0) {
         Discard();
         throw TQuorvixError(QUORVIX_E_WRITE);
     }

@@ -90,13 +90,14 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, uint32_t)
     : Target(std::move(target)) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name(1, L'.');
-        name += Target.filename().wstring();
-        name += L'.';
-        name += RandomSuffix(random);
+        // Short, so that it fits wherever the final name fits. Others may read it (the library
+        // reads it back before it replaces the target), but neither write nor delete it.
+        std::wstring name = L".quorvix-" + RandomSuffix(random);
         std::filesystem::path candidate = Target.parent_path() / name;
-        HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = ReplacementFaultDue(TReplacementStep::Create)
+                          ? (::SetLastError(ERROR_DISK_FULL), INVALID_HANDLE_VALUE)
+                          : ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -119,7 +120,8 @@ void TReplacementFile::Write(const char* data, size_t length) {
     while (length > 0) {
         DWORD want = static_cast<DWORD>(std::min(length, MaxTransfer));
         DWORD n = 0;
-        if (!IsOpen(Handle) || !::WriteFile(Native(Handle), data, want, &n, nullptr) || n == 0) {
+        if (!IsOpen(Handle) || ReplacementFaultDue(TReplacementStep::Write) ||
+            !::WriteFile(Native(Handle), data, want, &n, nullptr) || n == 0) {
             Discard();
             throw TQuorvixError(QUORVIX_E_WRITE);
         }
@@ -129,13 +131,16 @@ void TReplacementFile::Write(const char* data, size_t length) {
 }
 
 void TReplacementFile::Replace() {
-    bool ok = IsOpen(Handle) && ::FlushFileBuffers(Native(Handle));
-    ok = IsOpen(Handle) && ::CloseHandle(Native(Handle)) && ok;
+    bool ok = IsOpen(Handle) && !ReplacementFaultDue(TReplacementStep::Flush) &&
+              ::FlushFileBuffers(Native(Handle));
+    bool closed = IsOpen(Handle) && ::CloseHandle(Native(Handle));
+    ok = closed && !ReplacementFaultDue(TReplacementStep::Close) && ok;
     Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     // Fails, and changes nothing, while another program holds the target open without letting
     // others delete it.
-    if (!ok || !::MoveFileExW(Temporary.c_str(), Target.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok || ReplacementFaultDue(TReplacementStep::Replace) ||
+        !::MoveFileExW(Temporary.c_str(), Target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         Discard();
         throw TQuorvixError(QUORVIX_E_WRITE);
     }

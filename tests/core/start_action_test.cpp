@@ -2,6 +2,7 @@
 
 #include "core/library_text.h"
 #include "core/text.h"
+#include "tests/support/recording_library.h"
 
 #include <gtest/gtest.h>
 
@@ -13,49 +14,8 @@
 namespace tarn {
 namespace {
 
-// One text as the library saw it: its characters and the header before them.
-struct TSeenText {
-    bool Null = true;
-    std::string Chars;
-    int32_t RefCount = 0;
-    int32_t Length = 0;
-};
-
-TSeenText See(const char* text) {
-    TSeenText seen;
-    if (text == nullptr) {
-        return seen;
-    }
-    seen.Null = false;
-    seen.Chars = text;
-    std::memcpy(&seen.RefCount, text - 8, sizeof seen.RefCount);
-    std::memcpy(&seen.Length, text - 4, sizeof seen.Length);
-    return seen;
-}
-
-struct TCall {
-    TSeenText FileName;
-    int32_t SeparateAtPage;
-    int32_t PageCount;
-    TSeenText LinkText;
-    int32_t Position;
-    int32_t TextColour;
-};
-
-// A library that records each call and answers with a fixed result.
-struct TRecordingLibrary {
-    std::vector<TCall> Calls;
-    int32_t Result = 4;
-
-    TQuorvixFunction Function() {
-        return [this](const char* fileName, int32_t separateAtPage, int32_t pageCount,
-                      const char* linkText, int32_t position, int32_t textColour) {
-            Calls.push_back(
-                {See(fileName), separateAtPage, pageCount, See(linkText), position, textColour});
-            return Result;
-        };
-    }
-};
+using test::TQuorvixCall;
+using test::TRecordingLibrary;
 
 // The first character of the UTF-8 bytes of "ü": both bytes on a UTF-8 system, the first byte alone
 // in a single-byte Windows code page, where the two bytes are two characters.
@@ -88,14 +48,8 @@ TEST(RunStartAction, CallsTheLibraryOnceWithTheArgumentsInOrder) {
     library.Result = 4;
     EXPECT_EQ(RunStartAction(RoadOfOneRequest(), library.Function()), 4);
 
-    ASSERT_EQ(library.Calls.size(), 1u);
-    const TCall& call = library.Calls[0];
-    EXPECT_EQ(call.FileName.Chars, "/home/anna/manual.pdf");
-    EXPECT_EQ(call.SeparateAtPage, 1);
-    EXPECT_EQ(call.PageCount, 4);
-    EXPECT_EQ(call.LinkText.Chars, "Index");
-    EXPECT_EQ(call.Position, 3);
-    EXPECT_EQ(call.TextColour, 5);
+    const std::vector<TQuorvixCall> expected{{"/home/anna/manual.pdf", 1, 4, "Index", 3, 5}};
+    EXPECT_EQ(library.Calls, expected);
 }
 
 TEST(RunStartAction, PassesTextsInTheToolkitStringLayout) {
@@ -105,13 +59,12 @@ TEST(RunStartAction, PassesTextsInTheToolkitStringLayout) {
     RunStartAction(inputs, library.Function());
 
     ASSERT_EQ(library.Calls.size(), 1u);
-    const TCall& call = library.Calls[0];
-    EXPECT_FALSE(call.LinkText.Null);
-    EXPECT_EQ(call.LinkText.Chars, inputs.LinkText);
-    EXPECT_EQ(call.LinkText.Length, static_cast<int32_t>(inputs.LinkText.size()));
-    EXPECT_EQ(call.LinkText.RefCount, TLibraryText::LibraryTextRefCount);
-    EXPECT_EQ(call.FileName.Length, static_cast<int32_t>(std::strlen("/home/anna/manual.pdf")));
-    EXPECT_EQ(call.FileName.RefCount, TLibraryText::LibraryTextRefCount);
+    EXPECT_EQ(library.Calls[0].LinkText, inputs.LinkText);
+    const test::TTextHeaders& headers = library.Headers[0];
+    EXPECT_EQ(headers.LinkText.Length, static_cast<int32_t>(inputs.LinkText.size()));
+    EXPECT_EQ(headers.LinkText.RefCount, TLibraryText::LibraryTextRefCount);
+    EXPECT_EQ(headers.FileName.Length, static_cast<int32_t>(std::strlen("/home/anna/manual.pdf")));
+    EXPECT_EQ(headers.FileName.RefCount, TLibraryText::LibraryTextRefCount);
 }
 
 TEST(RunStartAction, PassesEmptyTextsAsNullAndStillCalls) {
@@ -122,8 +75,8 @@ TEST(RunStartAction, PassesEmptyTextsAsNullAndStillCalls) {
     RunStartAction(inputs, library.Function());
 
     ASSERT_EQ(library.Calls.size(), 1u);
-    EXPECT_TRUE(library.Calls[0].FileName.Null);
-    EXPECT_TRUE(library.Calls[0].LinkText.Null);
+    EXPECT_FALSE(library.Calls[0].FileName.has_value());
+    EXPECT_FALSE(library.Calls[0].LinkText.has_value());
 }
 
 TEST(RunStartAction, ConvertsEachFieldAsTheToolkitDoes) {
@@ -132,21 +85,21 @@ TEST(RunStartAction, ConvertsEachFieldAsTheToolkitDoes) {
         std::string TStartInputs::*Input;
         std::string Text;
         int32_t Expected;
-        int32_t TCall::*Field;
+        int32_t TQuorvixCall::*Field;
     } cases[] = {
         {"page count with a trailing blank", &TStartInputs::PageCountText, "12 ", 12,
-         &TCall::PageCount},
-        {"page count in hex", &TStartInputs::PageCountText, " $10", 16, &TCall::PageCount},
+         &TQuorvixCall::PageCount},
+        {"page count in hex", &TStartInputs::PageCountText, " $10", 16, &TQuorvixCall::PageCount},
         {"separate-at page with blanks", &TStartInputs::SeparateAtPageText, "\t7 ", 7,
-         &TCall::SeparateAtPage},
+         &TQuorvixCall::SeparateAtPage},
         {"separate-at page past the guard's text range", &TStartInputs::SeparateAtPageText, "10000",
-         10000, &TCall::SeparateAtPage},
+         10000, &TQuorvixCall::SeparateAtPage},
         {"colour typed as 9 is not range-checked", &TStartInputs::ColourText, "9", 9,
-         &TCall::TextColour},
-        {"colour 0", &TStartInputs::ColourText, "0 none", 0, &TCall::TextColour},
-        {"position typed as 7", &TStartInputs::PositionText, "7", 7, &TCall::Position},
+         &TQuorvixCall::TextColour},
+        {"colour 0", &TStartInputs::ColourText, "0 none", 0, &TQuorvixCall::TextColour},
+        {"position typed as 7", &TStartInputs::PositionText, "7", 7, &TQuorvixCall::Position},
         {"position: only the first character counts", &TStartInputs::PositionText, "42", 4,
-         &TCall::Position},
+         &TQuorvixCall::Position},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

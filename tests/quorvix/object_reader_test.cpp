@@ -378,6 +378,45 @@ TEST(ObjectReader, ObjectsOfADamagedObjectStreamAreLeftToQpdf) {
     EXPECT_EQ(reader.Read(pdf->getObject(5, 0)).unparse(), "(text)");
 }
 
+TEST(ObjectReader, ObjectsTheFastParserRefusesReadAsQpdfReadsThem) {
+    // Each case is object 4, between two objects of the common syntax, in a compressed object
+    // stream of a file qpdf opens without a warning: qpdf's own parser reads it out of the
+    // stream's data, or, where that parser gives up, the object is handed back to qpdf.
+    const std::string deep = std::string(120, '[') + "1" + std::string(120, ']');
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        bool HandedBack = false;
+    } cases[] = {
+        {"a key given twice", "<< /A 1 /A 2 >>"},
+        {"a dictionary of odd length", "<< /A 1 /B >>"},
+        {"a name with a bad escape", "[ /A#zzB /C ]"},
+        {"an integer past 64 bits", "[ 123456789012345678901234567890 ]", true},
+        {"nesting past the fast parser's depth", deep},
+        {"braces", "[ { 1 } ]"},
+        {"a reference to object 0", "[ 0 0 R ]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string body = "<< /A 1 >> " + c.Text + " (text)";
+        size_t five = body.size() - 6;
+        std::string header = "3 0 4 11 5 " + std::to_string(five) + "\n";
+        std::string dict = "/Type /ObjStm /N 3 /First " + std::to_string(header.size());
+        std::string bytes = HandMadeObjectStream(dict, header + body, {"compressed", true}, true);
+        std::shared_ptr<QPDF> plain = Open(bytes);
+        ASSERT_FALSE(plain->anyWarnings());
+        std::shared_ptr<InputSource> input;
+        std::shared_ptr<QPDF> pdf = Open(bytes, &input);
+        TObjectReader reader(*pdf, input);
+        QPDFObjectHandle read = reader.Read(pdf->getObject(4, 0));
+        EXPECT_EQ(read.isIndirect(), c.HandedBack);
+        EXPECT_EQ(read.unparseResolved(), plain->getObject(4, 0).unparseResolved());
+        // The objects around it are still read by the fast parser.
+        EXPECT_EQ(reader.Read(pdf->getObject(3, 0)).unparse(), "<< /A 1 >>");
+        EXPECT_EQ(reader.Read(pdf->getObject(5, 0)).unparse(), "(text)");
+    }
+}
+
 std::string Repeated(const std::string& text, int times) {
     std::string result;
     for (int i = 0; i < times; ++i) {

@@ -2,6 +2,7 @@
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <qpdf/QPDFWriter.hh>
 
 namespace quorvix::test {
@@ -297,6 +298,87 @@ TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
             EXPECT_TRUE(result == 1 || result == QUORVIX_E_DAMAGED) << result;
         }
     }
+}
+
+TEST(Robustness, PageCountsNearTheLargestNumberAreNoOverflow) {
+    // Two inner nodes claim the most pages a number holds; a link on the copied page leads to a
+    // page after both, whose number the resolver adds up from those counts.
+    const std::string most = std::to_string(std::numeric_limits<int64_t>::max());
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [ 3 0 R 5 0 R 7 0 R 8 0 R ] /Count 4 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [ 4 0 R ] /Count " + most + " >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 200 200 ] /TestPage 1 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [ 6 0 R ] /Count " + most + " >>",
+        "<< /Type /Page /Parent 5 0 R /MediaBox [ 0 0 200 200 ] /TestPage 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /TestPage 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /TestPage 4 /Annots [ 9 0 R ] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [ 0 0 10 10 ] /Dest [ 7 0 R /Fit ] >>",
+    };
+    TTempDir dir;
+    EXPECT_EQ(RunOn(dir, RawPdf(objects), 4, 1), 1);
+    EXPECT_EQ(ReadPdf(dir / "big-idx.pdf").Pages.size(), 1u);
+}
+
+// An RC4-encrypted big file of 10 pages that opens without a password, whose encryption
+// dictionary says /Length 007 instead of 128: qpdf reads it, but a copy of its encryption cannot
+// be read back.
+std::string WithLyingKeyLength() {
+    TPdfBuilder builder;
+    builder.AddPages(10);
+    QPDFWriter writer(builder.Pdf());
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setR3EncryptionParametersInsecure("", "owner", true, true, true, true, true, true,
+                                             qpdf_r3p_full);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    size_t standard = bytes.find("/Filter /Standard");
+    size_t start = bytes.rfind("obj", standard);
+    size_t length = bytes.find("/Length 128", start);
+    EXPECT_LT(length, bytes.find("endobj", standard));
+    bytes.replace(length, 11, "/Length 007"); // as long as before: the offsets stay right
+    return bytes;
+}
+
+TEST(Robustness, AnIndexThatCannotBeReadBackIsNeverReportedAsWritten) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 2);
+    ASSERT_EQ(RunIndex(big, 1, 1), 1);
+    const std::string older = ReadFileBytes(dir / "big-idx.pdf");
+    for (const char* text : {"Index", ""}) {
+        SCOPED_TRACE(*text != '\0' ? "with a stamp" : "without");
+        WriteFileBytes(big, WithLyingKeyLength());
+        EXPECT_EQ(RunIndex(big, 1, 4, text), QUORVIX_E_WRITE);
+        EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+    }
+}
+
+TEST(Robustness, AnnotationParentChainsAreCopiedOnlyAsFarAsTheDepthLimit) {
+    // A pop-up annotation above 10,000 more, each the /Parent of the one before; and a second
+    // annotation on the same chain.
+    constexpr int Chain = 10000;
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Annots [ 4 0 R 5 0 R ] >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [ 0 0 10 10 ] /Parent 6 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [ 0 0 10 10 ] /Parent 7 0 R >>"};
+    for (int i = 0; i < Chain; ++i) {
+        size_t self = objects.size() + 1;
+        objects.push_back("<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ]" +
+                          (i + 1 < Chain ? " /Parent " + Ref(self + 1) : std::string()) + " >>");
+    }
+    TTempDir dir;
+    ASSERT_EQ(RunOn(dir, RawPdf(objects), 1, 1), 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    size_t objectsInIndex = AllObjects(*index.Pdf).size();
+    EXPECT_GT(objectsInIndex, 4000u); // the chain as far as the limit
+    EXPECT_LT(objectsInIndex, 4200u);
+    QPDFObjectHandle annots = index.Pages.at(0).getKey("/Annots");
+    ASSERT_EQ(annots.getArrayNItems(), 3); // and the stamp's link
+    EXPECT_TRUE(annots.getArrayItem(1).getKey("/Parent").isDictionary());
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // error box, the page field guards under typed keys and the file dialog.
 #include "ui/main_window.h"
 
+#include "tests/support/recording_library.h"
 #include "tests/ui/qt_test_main.h"
-#include "tests/ui/recording_library.h"
 #include "ui/application.h"
 #include "ui/open_dialog.h"
 

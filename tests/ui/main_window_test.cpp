@@ -3,8 +3,8 @@
 // resolution the test runs on (96 or 120 pixels per inch).
 #include "ui/main_window.h"
 
+#include "tests/support/recording_library.h"
 #include "tests/ui/qt_test_main.h"
-#include "tests/ui/recording_library.h"
 #include "ui/application.h"
 #include "ui/scaling.h"
 

@@ -2,11 +2,10 @@
 
 #include "quorvix/copier.h"
 #include "quorvix/destinations.h"
-#include "quorvix/page_tree.h"
 
-#include <qpdf/QPDF.hh>
+#include <cstdint>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
-#include <vector>
 
 namespace quorvix {
 
@@ -36,28 +35,5 @@ TTarget ResolveTarget(QPDFObjectHandle item, TDestinationResolver& resolver,
 
 // Finds the page number of a Remote target; it becomes Nowhere when the page cannot be found.
 void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFile& big);
-
-// Builds the index's outline from the big file's: items that lead into the run, with the items
-// above them (leading to the big file); titles, nesting, open state, colour and style kept. Long
-// lists of sibling items are taken to follow the order of the pages and searched for the run rather
-// than read through.
-void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
-                 TDestinationResolver& resolver, const TBigFile& big, const TPageRun& run);
-
-// Gives the index the page labels the run's pages have in the big file.
-void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
-                    const TPageRun& run);
-
-// Keeps the form fields whose widgets `widgets` (source annotations kept on copied pages) lie in
-// the index: registers the copier overrides that cut the field tree down. Call before copying the
-// pages; then call CopyForm with the fields it returns after.
-std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, QPDFObjectHandle catalog,
-                                          TObjectCopier& copier,
-                                          const std::vector<QPDFObjectHandle>& widgets);
-void CopyForm(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
-              const std::vector<QPDFObjectHandle>& fields);
-
-// Gives the index the big file's title, author, subject and keywords, and our producer.
-void CopyInfo(QPDF& source, QPDF& index, TObjectCopier& copier);
 
 } // namespace quorvix

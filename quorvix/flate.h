@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <zlib.h>
+
+namespace quorvix {
+
+// The most that DecodeFlatePng inflates a stream to.
+constexpr size_t MaxInflated = size_t{1} << 28;
+
+// One zlib inflater, reset for each stream: its state and window are allocated once.
+class TInflater {
+public:
+    TInflater() = default;
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+    ~TInflater() {
+        if (Ready) {
+            inflateEnd(&Stream);
+        }
+    }
+
+    // Returns the inflater ready for a new stream, or null when zlib cannot make one.
+    z_stream* Begin() {
+        if (Ready) {
+            return inflateReset(&Stream) == Z_OK ? &Stream : nullptr;
+        }
+        Stream = z_stream{};
+        Ready = inflateInit(&Stream) == Z_OK;
+        return Ready ? &Stream : nullptr;
+    }
+
+private:
+    z_stream Stream{};
+    bool Ready = false;
+};
+
+// Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as
+// nearly every producer writes cross-reference and object streams), into `decoded`, which needs
+// `wanted` bytes at most (0: all of it). False for any other encoding, and for data zlib does not
+// take: qpdf decodes those.
+bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
+                    std::string& decoded);
+
+} // namespace quorvix

@@ -1,0 +1,29 @@
+#pragma once
+
+// The bits of PDF's syntax that the readers of cross-reference and object streams share.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvix {
+
+inline bool IsPdfSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// Reads a non-negative integer of at most 15 digits at `at` of `text` after white space, up to
+// white space or `end`, and moves `at` past it; false when there is none.
+inline bool ReadNumber(const unsigned char* text, size_t end, size_t& at, int64_t& value) {
+    while (at < end && IsPdfSpace(text[at])) {
+        ++at;
+    }
+    size_t start = at;
+    value = 0;
+    while (at < end && text[at] >= '0' && text[at] <= '9' && at - start < 15) {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    return at > start && (at == end || IsPdfSpace(text[at]));
+}
+
+} // namespace quorvix

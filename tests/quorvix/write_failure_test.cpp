@@ -1,0 +1,178 @@
+// What a failing disk, a private big file and odd names do to the index file: nothing is lost,
+// nothing opened wider, nothing reported that did not happen.
+#include "quorvix.h"
+#include "quorvix/platform_file.h"
+#include "tests/quorvix/test_support.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#  include <sys/mount.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+namespace quorvix::test {
+namespace {
+
+// A big file of `pages` pages, each showing an image of about 300 KB of random (incompressible)
+// samples.
+std::string ImagePdf(int pages) {
+    std::mt19937 random(11);
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        int page = 3 + 3 * i;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] /Resources << "
+                          "/XObject << /Im0 " +
+                          std::to_string(page + 2) + " 0 R >> >> /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        std::string content = "q 300 0 0 300 100 100 cm /Im0 Do Q";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+        std::string samples(316 * 316 * 3, '\0');
+        for (char& c : samples) {
+            c = static_cast<char>(random() & 0xff);
+        }
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width 316 /Height 316 /ColorSpace "
+                          "/DeviceRGB /BitsPerComponent 8 /Length " +
+                          std::to_string(samples.size()) + " >>\nstream\n" + samples +
+                          "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages) + " >>";
+    return RawPdf(objects);
+}
+
+// Turns every injected fault off when a test ends, however it ends.
+struct TNoFaultsAfter {
+    ~TNoFaultsAfter() {
+        for (int step = 0; step < static_cast<int>(TReplacementStep::Count); ++step) {
+            InjectReplacementFault(static_cast<TReplacementStep>(step), 0);
+        }
+    }
+};
+
+TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
+    struct TCase {
+        const char* Name;
+        TReplacementStep Step;
+        int Nth;
+    } cases[] = {
+        {"creating the temporary file", TReplacementStep::Create, 1},
+        {"the first write", TReplacementStep::Write, 1},
+        {"a later write", TReplacementStep::Write, 3},
+        {"flushing to disk", TReplacementStep::Flush, 1},
+        {"closing", TReplacementStep::Close, 1},
+        {"the rename", TReplacementStep::Replace, 1},
+    };
+    TNoFaultsAfter noFaults;
+    for (const TCase& c : cases) {
+        for (bool directory : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file"));
+            TTempDir dir;
+            WriteFileBytes(dir / "big.pdf", ImagePdf(4));
+            ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+            const std::string older = ReadFileBytes(dir / "big-idx.pdf");
+
+            InjectReplacementFault(c.Step, c.Nth);
+            EXPECT_EQ(RunIndex(directory ? dir.Path() : dir / "big.pdf", 1, 4), QUORVIX_E_WRITE);
+            InjectReplacementFault(c.Step, 0);
+            EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+        }
+    }
+}
+
+// A small file system and POSIX permissions: Linux only.
+#ifndef _WIN32
+TEST(WriteFailure, AFullDiskIsAWriteErrorAndKeepsTheOlderIndex) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    TTempDir dir;
+    fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    if (::mount("tarn-test", disk.c_str(), "tmpfs", 0, "size=1800k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct TUnmount {
+        const fs::path& Disk;
+        ~TUnmount() { (void)::umount(Disk.c_str()); }
+    } unmount{disk};
+    WriteFileBytes(disk / "big.pdf", ImagePdf(4)); // 1.2 MB
+    ASSERT_EQ(RunIndex(disk / "big.pdf", 1, 1), 1);
+    const std::string older = ReadFileBytes(disk / "big-idx.pdf");
+    // Four pages do not fit beside it.
+    EXPECT_EQ(RunIndex(disk / "big.pdf", 1, 4), QUORVIX_E_WRITE);
+    EXPECT_EQ(ReadFileBytes(disk / "big-idx.pdf"), older);
+    EXPECT_EQ(RunIndex(disk.c_str(), 1, 4), QUORVIX_E_WRITE);
+    EXPECT_EQ(ReadFileBytes(disk / "big-idx.pdf"), older);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+}
+
+TEST(WriteFailure, TheIndexIsNeverMoreOpenThanTheBigFile) {
+    struct TCase {
+        unsigned BigFile;
+        unsigned Umask;
+        unsigned Index;
+    } cases[] = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0644, 022, 0644},
+        {0666, 022, 0644}, {0666, 077, 0600}, {0400, 022, 0400},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.BigFile) + " with umask " + std::to_string(c.Umask));
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 2);
+        ASSERT_EQ(RunIndex(big, 1, 1), 1); // an older index, as open as the umask allows
+        ASSERT_EQ(::chmod(big.c_str(), c.BigFile), 0);
+        mode_t old = ::umask(c.Umask);
+        int32_t result = RunIndex(big, 1, 2);
+        ::umask(old);
+        ASSERT_EQ(result, 2);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.Index);
+    }
+}
+#endif
+
+TEST(WriteFailure, AnyNameWhoseIndexNameFitsGetsItsIndex) {
+    // NAME_MAX is 255 here: the index name of a 247-byte stem is 255 bytes long.
+    for (size_t stem : {size_t{200}, size_t{236}, size_t{247}}) {
+        SCOPED_TRACE(stem);
+        TTempDir dir;
+        std::string name(stem, 'n');
+        fs::path big = PlainPdf(dir, name + ".pdf", 3);
+        EXPECT_EQ(RunIndex(big, 2, 2), 2);
+        EXPECT_TRUE(fs::exists(dir / (name + "-idx.pdf")));
+        EXPECT_EQ(dir.Names().size(), 2u);
+    }
+}
+
+// On Windows x.pdf and x.PDF are one file.
+#ifndef _WIN32
+TEST(WriteFailure, TwoBigFilesOfOneIndexNameNeverOverwriteEachOther) {
+    // x.pdf and x.PDF both have the index x-idx.pdf: the first gets it, the second is a write
+    // error that ends the run.
+    TTempDir dir;
+    PlainPdf(dir, "x.PDF", 2);
+    PlainPdf(dir, "x.pdf", 3);
+    PlainPdf(dir, "y.pdf", 3);
+    EXPECT_EQ(RunIndex(dir.Path(), 1, 3), QUORVIX_E_WRITE);
+    EXPECT_EQ(ReadPdf(dir / "x-idx.pdf").Pages.size(), 2u); // from x.PDF, first in name order
+    EXPECT_FALSE(fs::exists(dir / "y-idx.pdf"));
+}
+#endif
+
+} // namespace
+} // namespace quorvix::test
