@@ -143,10 +143,17 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
 
     // One page more than a result can tell is enough to know it cannot.
     TObjectReader reader(source, input);
-    TPageRun run =
-        FindPageRun(reader, settings.SeparateAtPage, std::min(settings.PageCount, MaxResult + 1));
+    TPageRun run;
+    try {
+        run = FindPageRun(reader, settings.SeparateAtPage,
+                          std::min(settings.PageCount, MaxResult + 1));
+    } catch (const TQuorvixError& e) {
+        // No page tree left once an object stream past the limits was refused: the limits.
+        throw TQuorvixError(reader.RefusedStreams().empty() ? e.GetCode() : QUORVIX_E_LIMITS);
+    }
     if (run.Pages.empty()) {
-        throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
+        throw TQuorvixError(reader.RefusedStreams().empty() ? QUORVIX_E_SEPARATE_AT_PAGE
+                                                            : QUORVIX_E_LIMITS);
     }
     if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
         throw TQuorvixError(QUORVIX_E_TOO_MANY);

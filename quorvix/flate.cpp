@@ -8,7 +8,7 @@ namespace quorvix {
 
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
-                    std::string& decoded) {
+                    std::string& decoded, size_t limit, bool* exceeded) {
     if (filter.isArray() && filter.getArrayNItems() == 1) {
         filter = filter.getArrayItem(0);
     }
@@ -72,12 +72,15 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
         if ((status != Z_OK && status != Z_BUF_ERROR) || zs->avail_out != 0) {
             break; // damaged, or the data stops short
         }
-        if (wanted != 0 || inflated.size() >= MaxInflated) {
-            break; // as much as is wanted
+        if (wanted != 0 || inflated.size() >= limit) {
+            break; // as much as is wanted, or allowed
         }
-        inflated.resize(inflated.size() * 2);
+        inflated.resize(std::min(inflated.size() * 2, limit));
     }
     if (wanted == 0 && !ended) {
+        if (exceeded != nullptr && inflated.size() >= limit && zs->avail_out == 0) {
+            *exceeded = true;
+        }
         return false;
     }
     inflated.resize(produced);

@@ -40,9 +40,10 @@ private:
 // Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as
 // nearly every producer writes cross-reference and object streams), into `decoded`, which needs
 // `wanted` bytes at most (0: all of it). False for any other encoding, and for data zlib does not
-// take: qpdf decodes those.
+// take: qpdf decodes those. Never inflates more than `limit` bytes: all of a stream that inflates
+// to more is false, with `exceeded` (when given) set.
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
-                    std::string& decoded);
+                    std::string& decoded, size_t limit = MaxInflated, bool* exceeded = nullptr);
 
 } // namespace quorvix

@@ -21,9 +21,11 @@
 namespace quorvix {
 namespace {
 
-// Keys of a page that the builder writes itself rather than copies.
-constexpr std::array<std::string_view, 8> OwnPageKeys = {
-    "/Parent", "/Annots", "/B", "/Resources", "/MediaBox", "/CropBox", "/Rotate", "/Contents"};
+// Keys of a page that the builder writes itself rather than copies, and the keys of a page tree
+// node, which a page has not: the copy of a node that its file calls a page is a page.
+constexpr std::array<std::string_view, 10> OwnPageKeys = {
+    "/Parent",  "/Annots", "/B",        "/Resources", "/MediaBox",
+    "/CropBox", "/Rotate", "/Contents", "/Kids",      "/Count"};
 
 bool IsOwnPageKey(const std::string& key) {
     return std::find(OwnPageKeys.begin(), OwnPageKeys.end(), key) != OwnPageKeys.end();

@@ -173,8 +173,12 @@ private:
         bool overflow = false;
         size_t digits = p;
         while (p < End && IsDigit(Text[p])) {
-            magnitude = magnitude * 10 + static_cast<uint64_t>(Text[p] - '0');
-            overflow = overflow || magnitude > static_cast<uint64_t>(INT64_MAX);
+            const auto digit = static_cast<uint64_t>(Text[p] - '0');
+            // Checked before the step, which could wrap past 2^64 back into the range.
+            overflow = overflow || magnitude > (static_cast<uint64_t>(INT64_MAX) - digit) / 10;
+            if (!overflow) {
+                magnitude = magnitude * 10 + digit;
+            }
             ++p;
         }
         bool wholeDigits = p > digits;

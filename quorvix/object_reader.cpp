@@ -12,12 +12,43 @@
 #include <new>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace quorvix {
+namespace {
+
+// The most an object stream may hold once decoded. Producers write a hundred or two small objects
+// a stream, a few hundred kilobytes; anything past this is a file made to cost.
+constexpr size_t MaxObjectStreamSize = size_t{32} << 20;
+
+// Collects a stream's decoded data up to a limit, and stops qpdf's decoding there.
+class TBoundedData : public Pipeline {
+public:
+    TBoundedData(std::string& data, size_t limit)
+        : Pipeline("bounded data", nullptr), Data(data), Limit(limit) {}
+
+    void write(unsigned char const* bytes, size_t length) override {
+        if (length > Limit - Data.size()) {
+            Exceeded = true;
+            throw std::length_error("object stream past the limit");
+        }
+        Data.append(reinterpret_cast<const char*>(bytes), length);
+    }
+    void finish() override {}
+
+    bool Exceeded = false;
+
+private:
+    std::string& Data;
+    size_t Limit;
+};
+
+} // namespace
 
 const TObjectReader::TStream& TObjectReader::Stream(int number) {
     auto [it, added] = Streams.try_emplace(number);
@@ -40,15 +71,30 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
         // Flate, as nearly every object stream is, is inflated here straight from the raw data;
         // qpdf decodes the rest, and decrypts and decodes the streams of an encrypted file.
         bool inflated = false;
+        bool exceeded = false;
         if (!Source.isEncrypted()) {
             std::shared_ptr<Buffer> raw = object.getRawStreamData();
-            inflated =
-                DecodeFlatePng(Inflater(), raw->getBuffer(), raw->getSize(), dict.getKey("/Filter"),
-                               dict.getKey("/DecodeParms"), 0, stream.Data);
+            inflated = DecodeFlatePng(Inflater(), raw->getBuffer(), raw->getSize(),
+                                      dict.getKey("/Filter"), dict.getKey("/DecodeParms"), 0,
+                                      stream.Data, MaxObjectStreamSize, &exceeded);
         }
-        if (!inflated) {
-            std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_specialized);
-            stream.Data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        if (!inflated && !exceeded) {
+            stream.Data.clear();
+            TBoundedData data(stream.Data, MaxObjectStreamSize);
+            bool decoded = object.pipeStreamData(&data, 0, qpdf_dl_specialized, true, false);
+            exceeded = data.Exceeded;
+            if (!decoded && !exceeded) {
+                stream = TStream{}; // left to qpdf, which reports what is wrong
+                return stream;
+            }
+        }
+        if (exceeded) {
+            // Refused, and qpdf must not decode it either: its objects are missing, as in a
+            // damaged file (qpdf reads them as null).
+            Source.replaceObject(QPDFObjGen(number, 0), QPDFObjectHandle::newNull());
+            stream = TStream{};
+            Refused.push_back(number);
+            return stream;
         }
         const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
         size_t size = stream.Data.size();

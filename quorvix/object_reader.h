@@ -56,6 +56,10 @@ public:
     // Returns the document catalog (the trailer's /Root), read as above.
     QPDFObjectHandle Catalog();
 
+    // The object streams refused because they decode to more than the library allows; their
+    // objects read as null, for qpdf too.
+    const std::vector<int>& RefusedStreams() const { return Refused; }
+
 private:
     struct TStream {
         bool Usable = false;
@@ -77,6 +81,7 @@ private:
     std::vector<int> StreamOf;
     std::map<int, TStream> Streams;
     std::map<QPDFObjGen, QPDFObjectHandle> Parsed;
+    std::vector<int> Refused;
 };
 
 } // namespace quorvix

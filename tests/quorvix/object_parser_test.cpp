@@ -143,6 +143,11 @@ const std::vector<TCase> ScalarCases = {
     {"9223372036854775808", false}, // qpdf throws
     {"-9223372036854775809", false},
     {"99999999999999999999999", false},
+    // Past 2^64 the digits wrap around to a value in range: still out of range.
+    {"18446744073709551616", false},
+    {"77777777777777777777", false},
+    {"-77777777777777777777", false},
+    {"184467440737095516160", false},
     {"12abc", false},
     {"1-2", false},
     {"+", false},

@@ -417,6 +417,31 @@ TEST(ObjectReader, ObjectsTheFastParserRefusesReadAsQpdfReadsThem) {
     }
 }
 
+TEST(ObjectReader, AnObjectStreamThatDecodesPastTheLimitIsRefusedForQpdfToo) {
+    // Three small objects, then 80 MB of blanks: about 80 KB compressed.
+    const std::string header = "3 0 4 11 5 21\n";
+    std::string data = header + "<< /A 1 >> [ 1 2 3 ] (text)" + std::string(size_t{80} << 20, ' ');
+    std::string dict = "/Type /ObjStm /N 3 /First " + std::to_string(header.size());
+    std::string bytes = HandMadeObjectStream(dict, data, {"compressed", true}, true);
+    data.clear();
+    EXPECT_LT(bytes.size(), size_t{1} << 20);
+    std::shared_ptr<InputSource> input;
+    std::shared_ptr<QPDF> pdf = Open(bytes, &input);
+    TObjectReader reader(*pdf, input);
+    EXPECT_TRUE(reader.Read(pdf->getObject(4, 0)).isNull());
+    EXPECT_EQ(reader.RefusedStreams(), std::vector<int>{2});
+    // qpdf does not decode it either: its objects are missing.
+    EXPECT_TRUE(pdf->getObject(3, 0).isNull());
+    EXPECT_TRUE(pdf->getObject(5, 0).isNull());
+    // Below the limit it is read as usual.
+    std::string small = header + "<< /A 1 >> [ 1 2 3 ] (text)" + std::string(size_t{1} << 20, ' ');
+    std::shared_ptr<QPDF> fine =
+        Open(HandMadeObjectStream(dict, small, {"compressed", true}, true), &input);
+    TObjectReader fineReader(*fine, input);
+    EXPECT_EQ(fineReader.Read(fine->getObject(4, 0)).unparse(), "[ 1 2 3 ]");
+    EXPECT_TRUE(fineReader.RefusedStreams().empty());
+}
+
 std::string Repeated(const std::string& text, int times) {
     std::string result;
     for (int i = 0; i < times; ++i) {

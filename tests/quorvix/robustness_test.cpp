@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 namespace quorvix::test {
 namespace {
@@ -379,6 +380,57 @@ TEST(Robustness, AnnotationParentChainsAreCopiedOnlyAsFarAsTheDepthLimit) {
     QPDFObjectHandle annots = index.Pages.at(0).getKey("/Annots");
     ASSERT_EQ(annots.getArrayNItems(), 3); // and the stamp's link
     EXPECT_TRUE(annots.getArrayItem(1).getKey("/Parent").isDictionary());
+}
+
+// A file with a cross-reference stream whose page tree root (object 2) lies in a compressed object
+// stream (object 4) that decodes to `padding` blanks after it.
+std::string PagesInAnObjectStream(size_t padding) {
+    std::string pages = "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>";
+    std::string header = "2 0\n";
+    std::string data = header + pages + std::string(padding, ' ');
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string packed(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                       reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size())),
+              Z_OK);
+    packed.resize(size);
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<size_t> offsets;
+    offsets.push_back(pdf.size());
+    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    offsets.push_back(pdf.size());
+    pdf += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>\nendobj\n";
+    offsets.push_back(pdf.size());
+    pdf += "4 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
+           " /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+           packed + "\nendstream\nendobj\n";
+    size_t xref = pdf.size();
+    std::string entries;
+    auto entry = [&entries](int type, size_t field, int index) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            entries += static_cast<char>((field >> shift) & 0xff);
+        }
+        entries += static_cast<char>(index);
+    };
+    entry(0, 0, 0);
+    entry(1, offsets[0], 0);
+    entry(2, 4, 0);
+    entry(1, offsets[1], 0);
+    entry(1, offsets[2], 0);
+    entry(1, xref, 0);
+    pdf += "5 0 obj\n<< /Type /XRef /Size 6 /W [ 1 4 1 ] /Root 1 0 R /Length " +
+           std::to_string(entries.size()) + " >>\nstream\n" + entries +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(Robustness, AnObjectStreamPastTheLimitsCostsLittleAndIsReported) {
+    TTempDir dir;
+    EXPECT_EQ(RunOn(dir, PagesInAnObjectStream(1000), 1, 1), 1);
+    // 80 MB of blanks in 80 KB: the page tree is refused, nothing can be written.
+    EXPECT_EQ(RunOn(dir, PagesInAnObjectStream(size_t{80} << 20), 1, 1), QUORVIX_E_LIMITS);
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+#include "win32/application.h"
+
+#include "core/failure_report.h"
+#include "win32/ansi_text.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace tarn {
+
+namespace {
+
+constexpr const char* ApplicationWindowClass = "TApplication";
+// Posted to the application window to pass the focus on to the main window.
+constexpr UINT TakeFocusMessage = WM_APP + 1;
+
+TApplication* TheApplication = nullptr;
+
+std::string ProgramFilePath(HINSTANCE instance) {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(instance, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+HICON LoadProgramIcon(HINSTANCE instance, int metricX, int metricY) {
+    return static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
+                                         GetSystemMetrics(metricX), GetSystemMetrics(metricY),
+                                         LR_DEFAULTCOLOR));
+}
+
+} // namespace
+
+std::string ApplicationTitleFromPath(const std::string& programPath) {
+    const size_t separator = programPath.find_last_of("\\/:");
+    std::string name =
+        separator == std::string::npos ? programPath : programPath.substr(separator + 1);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        name.erase(dot);
+    }
+    if (name.size() > 1) {
+        CharLowerBuffA(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+    }
+    return name;
+}
+
+TApplication::TApplication(HINSTANCE instance) : ModuleInstance(instance) {
+    ApplicationTitle = ApplicationTitleFromPath(ProgramFilePath(instance));
+    LargeIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
+    SmallIconHandle = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
+
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &TApplication::WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LargeIcon;
+    windowClass.hIconSm = SmallIconHandle;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = ApplicationWindowClass;
+    if (RegisterClassExA(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw std::runtime_error("The application window class cannot be registered: " +
+                                 SystemErrorText(GetLastError()));
+    }
+    // No size: the window is never drawn; it carries the title and the task bar button.
+    Window = CreateWindowExA(0, ApplicationWindowClass, ApplicationTitle.c_str(),
+                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                             0, 0, nullptr, nullptr, instance, nullptr);
+    if (Window == nullptr) {
+        throw std::runtime_error("The application window cannot be made: " +
+                                 SystemErrorText(GetLastError()));
+    }
+    SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    TheApplication = this;
+}
+
+TApplication::~TApplication() {
+    if (TheApplication == this) {
+        TheApplication = nullptr;
+    }
+    if (Window != nullptr) {
+        SetWindowLongPtrA(Window, GWLP_USERDATA, 0);
+        DestroyWindow(Window);
+    }
+    if (LargeIcon != nullptr) {
+        DestroyIcon(LargeIcon);
+    }
+    if (SmallIconHandle != nullptr) {
+        DestroyIcon(SmallIconHandle);
+    }
+}
+
+TApplication* TApplication::Current() {
+    return TheApplication;
+}
+
+void TApplication::ShowMainWindow(int showCommand) {
+    ShowWindow(Window, SW_SHOWNOACTIVATE);
+    switch (showCommand) {
+    case SW_SHOWMAXIMIZED:
+        ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+        Minimize();
+        break;
+    default:
+        ShowWindow(MainWindow, SW_SHOWNORMAL);
+        break;
+    }
+    if (MainWindow != nullptr) {
+        UpdateWindow(MainWindow);
+    }
+}
+
+void TApplication::Minimize() {
+    // Windows hides the windows an iconic window owns; hiding the main window says so for every
+    // system.
+    ShowWindow(Window, SW_SHOWMINNOACTIVE);
+    if (MainWindow != nullptr) {
+        ShowWindow(MainWindow, SW_HIDE);
+    }
+}
+
+bool TApplication::DispatchOne(MSG& message) {
+    // Tab and Shift+Tab move between the main window's controls; no button is the default, so
+    // Return and Escape in a field start nothing.
+    if (MainWindow != nullptr && IsDialogMessageA(MainWindow, &message)) {
+        return true;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
+}
+
+int TApplication::Run() {
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            return static_cast<int>(message.wParam);
+        }
+        if (got == -1) {
+            return 1;
+        }
+        DispatchOne(message);
+    }
+}
+
+void TApplication::ProcessMessages() {
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        DispatchOne(message);
+    }
+}
+
+void TApplication::ReportFailure(const std::string& message, HWND owner) {
+    if (FailureBoxOpen) {
+        return;
+    }
+    FailureBoxOpen = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{FailureBoxOpen};
+
+    TFailureBox box{owner, FailureReportText(message), ApplicationTitle, MB_ICONERROR | MB_OK};
+    if (FailureBoxHook) {
+        FailureBoxHook(box);
+    } else {
+        MessageBoxA(box.Owner, box.Text.c_str(), box.Caption.c_str(), box.Type);
+    }
+}
+
+LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (application == nullptr || application->MainWindow == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_SETFOCUS:
+        // Activated from the task bar: once the activation is through, the main window takes
+        // the focus.
+        PostMessageA(window, TakeFocusMessage, 0, 0);
+        break;
+    case TakeFocusMessage:
+        if (GetFocus() == window && !IsIconic(window) && IsWindowVisible(application->MainWindow)) {
+            SetFocus(application->MainWindow);
+        }
+        return 0;
+    case WM_CLOSE:
+        // "Close" on the task bar button closes the main window.
+        PostMessageA(application->MainWindow, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
+            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+            ShowWindow(application->MainWindow, SW_SHOW);
+            SetFocus(application->MainWindow);
+            return result;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace tarn
