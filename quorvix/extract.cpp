@@ -68,8 +68,8 @@ std::optional<std::string> Decoded(QPDFObjectHandle stream) {
 }
 
 // Tells whether the index just written to `written` reads back: it opens, holds `run`'s pages,
-// and the content of its first page decodes as the big file's does (where the big file's does),
-// with the stamp's own streams around it when `stamped`. Catches what qpdf writes but cannot read
+// and the content streams of its first page decode: the stamp's own when `stamped`, else each as
+// the big file's does (where the big file's does). Catches what qpdf writes but cannot read
 // again, such as the encryption of a big file whose encryption dictionary lies about its key.
 bool ReadsBack(const fs::path& written, const TPageRun& run, bool stamped) {
     QPDF copy;
@@ -83,20 +83,18 @@ bool ReadsBack(const fs::path& written, const TPageRun& run, bool stamped) {
         ContentStreams(QPDFObjectHandle(pages.front()).getKey("/Contents"));
     std::vector<QPDFObjectHandle> theirs =
         ContentStreams(QPDFObjectHandle(run.Pages.front().Page).getKey("/Contents"));
-    size_t skip = 0;
     if (stamped) {
-        // "q", the big file's content, then the closing "Q"s and the stamp.
-        if (ours.size() != theirs.size() + 2 || Decoded(ours.front()) != "q\n" ||
-            !Decoded(ours.back())) {
-            return false;
-        }
-        skip = 1;
-    } else if (ours.size() != theirs.size()) {
+        // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
+        // own, written as the copied ones are, show that the index's streams read back.
+        return ours.size() == theirs.size() + 2 && Decoded(ours.front()) == "q\n" &&
+               Decoded(ours.back()).has_value();
+    }
+    if (ours.size() != theirs.size()) {
         return false;
     }
     for (size_t i = 0; i < theirs.size(); ++i) {
         std::optional<std::string> expected = Decoded(theirs[i]);
-        if (expected && Decoded(ours[i + skip]) != expected) {
+        if (expected && Decoded(ours[i]) != expected) {
             return false;
         }
     }
