@@ -139,6 +139,8 @@ private:
 
     std::string& File;
     std::string Added = "\n";
+    TInflater Inflater;
+    size_t Inflated = 0; // what inflating object streams has cost so far
     // Parses objects: the references it makes are only looked at (isIndirect, getObjGen),
     // never resolved through it.
     QPDF Scratch;
@@ -295,7 +297,7 @@ void TRebuild::TakeObjectStreams() {
 
 void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
     size_t budget = File.size() + MaxGrowthBeyondFile;
-    if (Added.size() >= budget) {
+    if (Added.size() >= budget || Inflated >= budget) {
         return;
     }
     QPDFObjectHandle dictionary = Value(entry);
@@ -331,7 +333,10 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
     }
     const auto* raw = reinterpret_cast<const unsigned char*>(text.data() + start);
     size_t rawSize = end - start;
-    size_t limit = std::min(MaxObjectStreamSize, budget - Added.size());
+    // Object streams shrink a few times when compressed, never a thousand times as a bomb does;
+    // all inflating together stays within the budget, counting what a failed stream cost.
+    size_t limit =
+        std::min({MaxObjectStreamSize, std::max<size_t>(65536, rawSize * 64), budget - Inflated});
     QPDFObjectHandle filter = Key(dictionary, "/Filter");
     std::string data;
     if (filter.isNull()) {
@@ -340,17 +345,19 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
         }
         data.assign(reinterpret_cast<const char*>(raw), rawSize);
     } else {
-        TInflater inflater;
         QPDFObjectHandle parameters = Key(dictionary, "/DecodeParms");
         bool exceeded = false;
-        if (!DecodeFlatePng(inflater, raw, rawSize, filter, parameters, 0, data, limit,
-                            &exceeded)) {
-            if (exceeded) {
+        if (DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, 0, data, limit, &exceeded)) {
+            Inflated += data.size();
+        } else {
+            Inflated += limit;
+            if (exceeded || Inflated >= budget) {
                 return;
             }
             // Damaged or cut off: as much as inflates.
-            size_t wanted = std::min(limit, rawSize * 16 + 65536);
-            if (!DecodeFlatePng(inflater, raw, rawSize, filter, parameters, wanted, data, limit)) {
+            size_t wanted = std::min(budget - Inflated, std::min(limit, rawSize * 16 + 65536));
+            Inflated += wanted;
+            if (!DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, wanted, data, limit)) {
                 return;
             }
             data.resize(std::min(data.size(), wanted));

@@ -12,6 +12,7 @@ struct TLayout {
     int Pages = 10;
     int PerStream = 4; // objects in one object stream
     const char* CatalogType = "/Catalog";
+    size_t Bomb = 0; // blanks in an object stream before the others, compressed
 };
 
 struct TStreamFile {
@@ -61,6 +62,14 @@ TStreamFile ObjectStreamPdf(const TLayout& layout) {
         entries.push_back({1, file.Bytes.size(), 0});
         file.Bytes += std::to_string(number) + " 0 obj\n<< /Length " +
                       std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream\nendobj\n";
+    }
+    if (layout.Bomb > 0) {
+        std::string packed = Compressed("1 0 null" + std::string(layout.Bomb, ' '));
+        entries.push_back({1, file.Bytes.size(), 0});
+        file.Bytes += std::to_string(entries.size() - 1) +
+                      " 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length " +
+                      std::to_string(packed.size()) + " >>\nstream\n" + packed +
                       "\nendstream\nendobj\n";
     }
     const auto perStream = static_cast<size_t>(layout.PerStream);
@@ -173,6 +182,8 @@ TEST(Recovery, PagesInObjectStreamsOfADamagedFileAreFound) {
          2,
          {4, 5}},
         {"CutAndNoCatalog", {.CatalogType = "/Catalxg"}, cutAtXRef(0), 4, 2, 2, {4, 5}},
+        // 16 MB of blanks in 16 KB, inflated no further than object streams ever shrink.
+        {"CutWithAnObjectStreamBomb", {.Bomb = size_t{16} << 20}, cutAtXRef(0), 4, 2, 2, {4, 5}},
         {"CutInsideTheObjectStreams",
          {},
          [](TStreamFile& f) { f.Bytes.resize(f.ObjectStreams[2] + 30); },
