@@ -114,6 +114,13 @@ QPDFObjectHandle TDestinationResolver::DestinationOf(QPDFObjectHandle item) {
 }
 
 QPDFObjectHandle TDestinationResolver::LookUp(const std::string& name) {
+    if (auto known = Named.find(name); known != Named.end()) {
+        return known->second;
+    }
+    return Named.emplace(name, Find(name)).first->second;
+}
+
+QPDFObjectHandle TDestinationResolver::Find(const std::string& name) {
     QPDFObjectHandle root = Reader.Catalog();
     QPDFObjectHandle names = ReadKey(root, "/Names");
     QPDFObjectHandle found = names.isDictionary()
@@ -245,11 +252,26 @@ int TDestinationResolver::PageOrder(QPDFObjectHandle page, QPDFObjectHandle firs
 }
 
 int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
+    if (page.isIndirect()) {
+        if (auto known = Indices.find(page.getObjGen()); known != Indices.end()) {
+            return known->second;
+        }
+    }
+    int64_t index = Climb(page);
+    if (page.isIndirect()) {
+        Indices.emplace(page.getObjGen(), index);
+    }
+    return index;
+}
+
+int64_t TDestinationResolver::Climb(QPDFObjectHandle page) {
     if (!Read(page).isDictionary() || IsPageTreeNode(Reader, page)) {
         return -1;
     }
     std::set<QPDFObjGen> seen;
-    int64_t index = 0;
+    // The nodes climbed through, each with where its child's pages begin in it: once the root
+    // (or a node whose start is known) is reached, each node's start is known too.
+    std::vector<std::pair<QPDFObjGen, int64_t>> climbed;
     QPDFObjectHandle child = page;
     for (int climb = 0; climb < MaxTreeDepth; ++climb) {
         QPDFObjectHandle parent = Read(child).getKey("/Parent");
@@ -264,13 +286,23 @@ int64_t TDestinationResolver::PageIndex(QPDFObjectHandle page) {
         if (offset < 0) {
             return -1;
         }
-        if (!AddWithin(index, offset)) {
-            return -1;
+        climbed.emplace_back(parent.getObjGen(), offset);
+        int64_t start = 0;
+        if (auto known = Starts.find(parent.getObjGen()); known != Starts.end()) {
+            start = known->second;
+        } else if (!SameObject(parent, Reader.Catalog().getKey("/Pages"))) {
+            child = parent;
+            continue;
         }
-        if (SameObject(parent, Reader.Catalog().getKey("/Pages"))) {
-            return index;
+        // Where the pages of each node climbed through begin, from the top down; what is left
+        // at the end is where the page itself lies.
+        for (auto node = climbed.rbegin(); node != climbed.rend(); ++node) {
+            Starts.emplace(node->first, start);
+            if (!AddWithin(start, node->second)) {
+                return -1;
+            }
         }
-        child = parent;
+        return start;
     }
     return -1;
 }

@@ -47,7 +47,11 @@ public:
     int PageOrder(QPDFObjectHandle page, QPDFObjectHandle first, QPDFObjectHandle last);
 
 private:
+    // Returns the destination named `name`; each name is looked up once.
     QPDFObjectHandle LookUp(const std::string& name);
+    QPDFObjectHandle Find(const std::string& name);
+    // PageIndex without what is known from earlier pages' climbs.
+    int64_t Climb(QPDFObjectHandle page);
     // Returns where the pages of the kid `kid` of the page tree node `node` begin in it, or -1
     // when `node` does not hold it.
     int64_t KidOffset(QPDFObjectHandle node, QPDFObjGen kid);
@@ -67,6 +71,9 @@ private:
     TObjectReader& Reader;
     std::map<QPDFObjGen, TKidOffsets> Offsets;
     std::map<QPDFObjGen, std::vector<int>> Paths;
+    std::map<std::string, QPDFObjectHandle> Named;
+    std::map<QPDFObjGen, int64_t> Indices; // PageIndex of each page asked about
+    std::map<QPDFObjGen, int64_t> Starts;  // where the pages of a node climbed through begin
 };
 
 } // namespace quorvix

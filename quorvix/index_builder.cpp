@@ -183,7 +183,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     for (TPagePlan& plan : plans) {
         QPDFObjectHandle sourcePage = plan.Source->Page;
         plan.ContentStreams = ContentStreams(sourcePage.getKey("/Contents"));
-        plan.Use = ScanContent(plan.ContentStreams);
+        plan.Use = pruner.ContentUse(plan.ContentStreams);
         plan.Resources = pruner.PageResources(plan.Source->Resources, plan.Use);
         QPDFObjectHandle annots = sourcePage.getKey("/Annots");
         if (annots.isArray()) {

@@ -1,8 +1,8 @@
 #include "quorvix/resources.h"
 
+#include <algorithm>
 #include <array>
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/QPDFTokenizer.hh>
+#include <exception>
 
 namespace quorvix {
 namespace {
@@ -61,44 +61,45 @@ std::vector<QPDFObjectHandle> ContentStreams(QPDFObjectHandle contents) {
     return streams;
 }
 
-TContentUse ScanContent(const std::vector<QPDFObjectHandle>& streams) {
+TContentUse ScanStream(QPDFObjectHandle stream, uint64_t limit, uint64_t* scanned) {
+    TContentScanner scanner(limit);
     TContentUse use;
-    std::string data;
+    bool filtered = false;
     try {
-        for (auto stream : streams) {
-            std::shared_ptr<Buffer> buffer = stream.getStreamData(qpdf_dl_generalized);
-            data.append(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-            data += '\n';
+        if (stream.pipeStreamData(&scanner, &filtered, 0, qpdf_dl_generalized, true, false) &&
+            filtered) {
+            use = scanner.Use();
         }
     } catch (const std::exception&) {
-        return use; // unknown: undecodable data, unsupported filter
+        // unknown: past the limit, or a stream whose data cannot be had
     }
-    auto input = std::make_shared<BufferInputSource>("content", data);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
-    int saves = 0;
-    for (;;) {
-        QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-        QPDFTokenizer::token_type_e type = token.getType();
-        if (type == QPDFTokenizer::tt_eof) {
+    if (scanned != nullptr) {
+        *scanned = scanner.Scanned();
+    }
+    return use; // unknown also for undecodable data and unsupported filters
+}
+
+TContentUse TResourcePruner::ContentUse(const std::vector<QPDFObjectHandle>& streams) {
+    TContentUse use;
+    use.Known = true;
+    for (const auto& stream : streams) {
+        auto known = Uses.find(stream.getObjGen());
+        if (known == Uses.end() && Budget == 0) {
+            use.Known = false; // no more scanning: this page keeps all its resources
             break;
         }
-        if (type == QPDFTokenizer::tt_name) {
-            use.Names.insert(token.getValue());
-        } else if (type == QPDFTokenizer::tt_word) {
-            const std::string& word = token.getValue();
-            if (word == "q") {
-                ++saves;
-            } else if (word == "Q") {
-                saves = saves > 0 ? saves - 1 : 0;
-            } else if (word == "ID") {
-                tokenizer.expectInlineImage(input);
-                (void)tokenizer.readToken(input, "content", true);
-            }
+        if (known == Uses.end()) {
+            uint64_t scanned = 0;
+            TContentUse streamUse =
+                ScanStream(stream, std::min(Budget, MaxScannedStream), &scanned);
+            Budget -= std::min(Budget, scanned);
+            known = Uses.emplace(stream.getObjGen(), std::move(streamUse)).first;
+        }
+        AppendUse(use, known->second);
+        if (!use.Known) {
+            break;
         }
     }
-    use.Known = true;
-    use.UnclosedSaves = saves;
     return use;
 }
 
@@ -129,7 +130,7 @@ void TResourcePruner::Expand(QPDFObjectHandle resources, TContentUse& use) {
         if (!inlined.insert(xobject.getObjGen()).second) {
             continue;
         }
-        TContentUse inner = ScanContent({xobject});
+        TContentUse inner = ContentUse({xobject});
         if (!inner.Known) {
             use.Known = false;
             return;
@@ -169,7 +170,7 @@ void TResourcePruner::DrainForms() {
     while (!Forms.empty()) {
         QPDFObjectHandle form = Forms.back();
         Forms.pop_back();
-        TContentUse use = ScanContent({form});
+        TContentUse use = ContentUse({form});
         QPDFObjectHandle resources = form.getDict().getKey("/Resources");
         if (use.Known) {
             Expand(resources, use);

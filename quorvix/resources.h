@@ -1,7 +1,10 @@
 #pragma once
 
+#include "quorvix/content_scanner.h"
 #include "quorvix/copier.h"
 
+#include <cstdint>
+#include <map>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 #include <string>
@@ -9,20 +12,17 @@
 
 namespace quorvix {
 
-// What a content stream uses: every name it mentions (resource names among them) and how many
-// graphics states it saves without restoring them. Known is false when the content could not be
-// decoded, and then nothing may be pruned.
-struct TContentUse {
-    bool Known = false;
-    std::set<std::string> Names;
-    int UnclosedSaves = 0;
-};
+// The most decoded content that one index file's pruning scans in all; streams past it keep all
+// the resources of their pages.
+constexpr uint64_t MaxScannedContent = uint64_t{128} << 20;
 
 // Returns the streams of a page's /Contents: one stream or an array of them.
 std::vector<QPDFObjectHandle> ContentStreams(QPDFObjectHandle contents);
 
-// Reads `streams` as one content stream and tells what it uses.
-TContentUse ScanContent(const std::vector<QPDFObjectHandle>& streams);
+// Reads the stream `stream`, decoding at most `limit` bytes of it, and tells what it uses; sets
+// `scanned`, when given, to the number of decoded bytes read.
+TContentUse ScanStream(QPDFObjectHandle stream, uint64_t limit = MaxScannedStream,
+                       uint64_t* scanned = nullptr);
 
 // Cuts resource dictionaries down to the entries their content uses: fonts, images and forms,
 // graphics states, colour spaces, patterns, shadings and property lists that no operator of the
@@ -32,6 +32,10 @@ TContentUse ScanContent(const std::vector<QPDFObjectHandle>& streams);
 class TResourcePruner {
 public:
     explicit TResourcePruner(TObjectCopier& copier) : Copier(copier) {}
+
+    // Returns what `streams`, read one after another, use. Each stream object is scanned once,
+    // however many pages or forms draw it, and all scanning together stops at MaxScannedContent.
+    TContentUse ContentUse(const std::vector<QPDFObjectHandle>& streams);
 
     // Returns the source-side resources that a page with `resources` and content use `use` keeps:
     // a new direct dictionary (its entries still the source's objects), or `resources` itself
@@ -47,6 +51,8 @@ private:
     void DrainForms();
 
     TObjectCopier& Copier;
+    std::map<QPDFObjGen, TContentUse> Uses;
+    uint64_t Budget = MaxScannedContent;
     std::set<QPDFObjGen> FormsSeen;
     std::vector<QPDFObjectHandle> Forms;
 };

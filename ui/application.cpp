@@ -3,10 +3,16 @@
 #include "core/failure_report.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
+#include <QList>
 #include <QMessageBox>
+#include <QSettings>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
 #if defined(_WIN32)
 #  define NOMINMAX
@@ -28,8 +34,118 @@ QString ApplicationTitleFromPath(const QString& programPath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
+const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
+                                                "QT_SCREEN_SCALE_FACTORS",
+                                                "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                                                "QT_DPI_ADJUSTMENT_POLICY",
+                                                "QT_USE_PHYSICAL_DPI",
+                                                "QT_FONT_DPI",
+                                                "QT_WIDGETS_HIGHDPI_DOWNSCALE",
+                                                "QT_AUTO_SCREEN_SCALE_FACTOR"};
+
 void DisableToolkitScaling() {
+    for (const char* name : ToolkitScalingVariables) {
+        qunsetenv(name);
+    }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+namespace {
+
+bool StandInFontUsed = false;
+
+// Makes the stand-in family take the design's family's place where the system lacks it.
+void ChooseFonts() {
+    const QString design = QString::fromLatin1(DesignFontFamily);
+    StandInFontUsed = !QFontDatabase::families().contains(design, Qt::CaseInsensitive);
+    if (StandInFontUsed) {
+        QFont::insertSubstitution(design, QString::fromLatin1(StandInFontFamily));
+    }
+}
+
+// Points the toolkit's own settings (the file dialog keeps its folder history and view there)
+// at a path under which no folder can be made, so that they are neither read nor written.
+void KeepToolkitSettingsInMemory() {
+#if !defined(_WIN32)
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, nowhere);
+        }
+    }
+#endif
+}
+
+// What the toolkit gets of the command line: the program's path alone, for the application's
+// life (QApplication keeps a reference to both).
+char DefaultProgramPath[] = "Tarn_Quorvix";
+int ToolkitArgumentCount = 1;
+char* ToolkitArguments[2] = {DefaultProgramPath, nullptr};
+
+char** ToolkitArgumentsFor(char* programPath) {
+    if (programPath != nullptr && programPath[0] != '\0') {
+        ToolkitArguments[0] = programPath;
+    }
+    return ToolkitArguments;
+}
+
+// A message and its context; the context's strings are the toolkit's static texts.
+struct THeldMessage {
+    QtMsgType Type;
+    const char* File;
+    int Line;
+    const char* Function;
+    const char* Category;
+    QString Text;
+};
+
+QtMessageHandler HandlerBeforeGuard = nullptr;
+QList<THeldMessage>* HeldMessages = nullptr;
+
+// Holds back `text`; on the toolkit's fatal error says that there is no display and ends the
+// program (a failed write to the standard error leaves the exit code to say it).
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplayMessage, stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    HeldMessages->append(
+        {type, context.file, context.line, context.function, context.category, text});
+}
+
+} // namespace
+
+TNoDisplayGuard::TNoDisplayGuard() {
+    HeldMessages = new QList<THeldMessage>;
+    HandlerBeforeGuard = qInstallMessageHandler(HoldMessage);
+}
+
+TNoDisplayGuard::~TNoDisplayGuard() {
+    qInstallMessageHandler(HandlerBeforeGuard);
+    const std::unique_ptr<QList<THeldMessage>> held(HeldMessages);
+    HeldMessages = nullptr;
+    for (const THeldMessage& message : *held) {
+        const QMessageLogContext context(message.File, message.Line, message.Function,
+                                         message.Category);
+        if (HandlerBeforeGuard != nullptr) {
+            HandlerBeforeGuard(message.Type, context, message.Text);
+        } else {
+            qt_message_output(message.Type, context, message.Text);
+        }
+    }
+}
+
+bool UsesStandInFont() {
+    return StandInFontUsed;
+}
+
+void ApplyStandInWidth(QFont& font) {
+    if (StandInFontUsed &&
+        font.family().compare(QLatin1String(DesignFontFamily), Qt::CaseInsensitive) == 0) {
+        font.setStretch(StandInFontStretch);
+    }
 }
 
 Qt::WindowStates StartupWindowState() {
@@ -53,7 +169,10 @@ Qt::WindowStates StartupWindowState() {
     return Qt::WindowNoState;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(char* programPath)
+    : QApplication(ToolkitArgumentCount, ToolkitArgumentsFor(programPath)) {
+    KeepToolkitSettingsInMemory();
+    ChooseFonts();
     ApplicationTitle = ApplicationTitleFromPath(applicationFilePath());
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.png")));
 }

@@ -4,6 +4,7 @@
 // raised in event handlers.
 
 #include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include <exception>
@@ -20,13 +21,48 @@ namespace tarn {
 QString ApplicationTitleFromPath(const QString& programPath);
 
 // Turns off the toolkit's own scaling for high-resolution screens, because the window scales its
-// layout itself. Call before the application object is created.
+// layout itself: removes the variables through which a desktop or a user would have the toolkit
+// scale windows or override the screen's pixels per inch (ToolkitScalingVariables). Call before
+// the application object is created.
 void DisableToolkitScaling();
+
+// The environment variables that DisableToolkitScaling removes.
+extern const char* const ToolkitScalingVariables[8];
+
+// The window's font family, as the layout names it.
+inline constexpr const char* DesignFontFamily = "MS Sans Serif";
+// The family that stands in for DesignFontFamily where the system lacks it, and the width (in
+// per cent of its normal width) at which it comes closest to the design's text widths.
+inline constexpr const char* StandInFontFamily = "DejaVu Sans";
+inline constexpr int StandInFontStretch = 95;
+
+// Returns whether StandInFontFamily stands in for DesignFontFamily in this process (decided when
+// the application object is created).
+bool UsesStandInFont();
+
+// Sets `font` to the stand-in's width when `font` is the design's family and the stand-in is in
+// use; otherwise leaves it as it is. Controls whose font does not set a width take the window's.
+void ApplyStandInWidth(QFont& font);
 
 // Returns the window state that the system asked the program to start in: maximized, minimized
 // or none. Only Windows passes such a request to a program (its start-up information); elsewhere
 // the answer is none.
 Qt::WindowStates StartupWindowState();
+
+// While it lives, holds back the toolkit's messages; when the toolkit gives up because it
+// reaches no display (its fatal error, which would abort the program), prints the one line
+// NoDisplayMessage to the standard error instead and ends the program with exit code 1.
+// Destroyed, it hands the messages it held back to the handler before it.
+class TNoDisplayGuard {
+public:
+    TNoDisplayGuard();
+    ~TNoDisplayGuard();
+    TNoDisplayGuard(const TNoDisplayGuard&) = delete;
+    TNoDisplayGuard& operator=(const TNoDisplayGuard&) = delete;
+};
+
+inline constexpr const char* NoDisplayMessage =
+    "Tarn_Quorvix: no display to open the window on (set DISPLAY to a running X server)";
 
 // The program's QApplication and its central failure handler. A failure raised in an event
 // handler ends that handler and is reported in a modal error box; the event loop goes on.
@@ -41,8 +77,12 @@ public:
     // Called with the configured error box in place of showing it; lets a test read the box.
     using TFailureBoxHook = std::function<void(QMessageBox& box)>;
 
-    // Sets up the application object, its title and its icon.
-    TApplication(int& argc, char** argv);
+    // Sets up the application object, its title, its icon and its fonts. `programPath` is the
+    // program's argv[0] (may be null); the program takes no command-line arguments, and the
+    // toolkit gets none either, so that no option (-reverse, -style, -platform, ...) bends the
+    // window. Keeps the toolkit from writing or reading its own settings file: the file dialog's
+    // memory of the last file lives in the process only.
+    explicit TApplication(char* programPath);
 
     // Returns the application title (ApplicationTitleFromPath of the program file); the caption of
     // error boxes.

@@ -1,14 +1,26 @@
 #include "ui/form_loader.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
+#include <QStringList>
 #include <QWidget>
 
 #include <stdexcept>
 
 namespace tarn {
 
+void TFormLoader::Load(QWidget* form, QWidget* content, QIODevice& device) {
+    // The layout uses Qt's own widgets only. QUiLoader's constructor loads every Designer plugin
+    // under the library paths (Debian's pulls in Qt Quick, QML and the network module), so it is
+    // made while there are none.
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    TFormLoader loader(form, content);
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    loader.LoadInto(device);
+}
+
 TFormLoader::TFormLoader(QWidget* form, QWidget* content) : Form(form), Content(content) {
-    // The layout uses Qt's own widgets only: load no Designer plugins from the system.
     clearPluginPaths();
 }
 

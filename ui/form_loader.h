@@ -14,16 +14,17 @@ namespace tarn {
 class TFormLoader : public QUiLoader {
     Q_OBJECT
 public:
-    TFormLoader(QWidget* form, QWidget* content);
-
-    // Reads the layout from `device` into the form. Throws std::runtime_error when the layout
-    // cannot be read.
-    void LoadInto(QIODevice& device);
+    // Reads the layout from `device` into `form`, its children into `content`. Throws
+    // std::runtime_error when the layout cannot be read.
+    static void Load(QWidget* form, QWidget* content, QIODevice& device);
 
     QWidget* createWidget(const QString& className, QWidget* parent = nullptr,
                           const QString& name = QString()) override;
 
 private:
+    TFormLoader(QWidget* form, QWidget* content);
+    void LoadInto(QIODevice& device);
+
     QWidget* Form;
     QWidget* Content;
     bool FormHandedOut = false;

@@ -3,9 +3,13 @@
 #include "ui/application.h"
 #include "ui/main_window.h"
 
+#include <optional>
+
 int main(int argc, char** argv) {
     tarn::DisableToolkitScaling();
-    tarn::TApplication application(argc, argv);
+    std::optional<tarn::TNoDisplayGuard> guard(std::in_place);
+    tarn::TApplication application(argc > 0 ? argv[0] : nullptr);
+    guard.reset();
     tarn::TForm1 Form1(Quorvix);
     Form1.ShowAtStart(tarn::StartupWindowState());
     return application.exec();

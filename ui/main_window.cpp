@@ -84,8 +84,7 @@ TForm1::TForm1(TQuorvixFunction quorvix, QWidget* parent)
     if (!layoutFile.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The window's layout resource is missing");
     }
-    TFormLoader loader(this, content);
-    loader.LoadInto(layoutFile);
+    TFormLoader::Load(this, content, layoutFile);
     OuterGeometry = property(OuterGeometryProperty).toRect();
 
     OpenDialog1 = new TOpenDialog(this);
@@ -128,6 +127,7 @@ void TForm1::AdaptToScreen() {
     const int pixelsPerInch =
         screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : DesignPixelsPerInch;
     QFont windowFont = font();
+    ApplyStandInWidth(windowFont);
     windowFont.setPixelSize(
         ScreenFontHeight(property(FontPixelSizeProperty).toInt(), pixelsPerInch));
     setFont(windowFont);
@@ -145,6 +145,7 @@ void TForm1::AdaptToScreen() {
         const QVariant ownFontPixels = control->property(FontPixelSizeProperty);
         if (ownFontPixels.isValid()) {
             QFont ownFont = control->font();
+            ApplyStandInWidth(ownFont);
             const int designPixels = ownFontPixels.toInt();
             ownFont.setPixelSize(scale ? ScaleFontPixels(designPixels, textHeight) : designPixels);
             control->setFont(ownFont);

@@ -4,6 +4,7 @@
 // the file last chosen.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -40,13 +41,23 @@ public:
     // Answers the dialog through `hook` instead of a person (none: a person answers).
     void SetAnswerHook(TAnswerHook hook) { AnswerHook = std::move(hook); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QFileDialog& Dialog();
+    // Moves the dialog to its place for the frame size `frame` (width and height the frame adds).
+    void Place(const QSize& frame);
+    // Hides the popups of the dialog's fields (the name field's completion list).
+    void HidePopups();
 
     QWidget* Owner;
     QFileDialog* FileDialog = nullptr;
     QString ChosenFile;
     TAnswerHook AnswerHook;
+    // While the dialog opens: the frame size it was placed with.
+    bool Placing = false;
+    QSize PlacedWithFrame;
 };
 
 } // namespace tarn

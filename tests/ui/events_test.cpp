@@ -7,15 +7,19 @@
 #include "ui/application.h"
 #include "ui/open_dialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,10 +83,12 @@ private Q_SLOTS:
     void GuardsCorrectPastedAndSetText();
     void DialogCancelKeepsEdit1();
     void DialogAcceptSetsEdit1AndIsRemembered();
-    void DialogIsConfiguredAndPlaced();
+    void DialogIsConfigured();
     void DialogFailureCountsAsCancel();
     void RealDialogReturnsATypedMissingFileAsFullPath();
     void RealDialogCancelledWithEscape();
+    void RealDialogIsPlacedByItsOuterSize();
+    void NothingOfTheDialogOutlivesIt();
 
 private:
     // Clicks "Start!" and returns the error boxes it showed.
@@ -427,7 +433,7 @@ void TEventsTest::DialogAcceptSetsEdit1AndIsRemembered() {
     QCOMPARE(offered[2], first);
 }
 
-void TEventsTest::DialogIsConfiguredAndPlaced() {
+void TEventsTest::DialogIsConfigured() {
     bool checked = false;
     Form->OpenDialog1->SetAnswerHook([&](QFileDialog& dialog) {
         checked = true;
@@ -439,10 +445,9 @@ void TEventsTest::DialogIsConfiguredAndPlaced() {
             QCOMPARE(dialog.defaultSuffix(), QString());
             QVERIFY(dialog.nameFilters().size() <= 1); // Qt's own "All files (*)" or none
             QVERIFY(dialog.isSizeGripEnabled());
-            const QRect free = Form->screen()->availableGeometry();
-            const QPoint at = dialog.pos();
-            QVERIFY(qAbs((at.x() - free.x()) * 2 + dialog.width() - free.width()) <= 1);
-            QVERIFY(qAbs((at.y() - free.y()) * 3 + dialog.height() - free.height()) <= 2);
+            // Qt's own dialog, never the desktop's: the placement and the behaviour hold
+            // everywhere.
+            QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
         }();
         return std::optional<QString>();
     });
@@ -509,6 +514,83 @@ void TEventsTest::RealDialogCancelledWithEscape() {
     QTest::mouseClick(Form->Button1, Qt::LeftButton);
     QVERIFY(shown);
     QCOMPARE(Form->Edit1->text(), QStringLiteral("/typed/earlier.pdf"));
+}
+
+void TEventsTest::RealDialogIsPlacedByItsOuterSize() {
+    // Centred horizontally with a third of the free height above it, by its size with the frame.
+    QRect outer;
+    QRect client;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        const auto close = qScopeGuard([dialog] {
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        QTRY_VERIFY(dialog->frameGeometry().height() > dialog->height()); // it has a frame
+        outer = dialog->frameGeometry();
+        client = dialog->geometry();
+    });
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QVERIFY(outer.isValid());
+    const QRect free = Form->screen()->availableGeometry();
+    QVERIFY2(qAbs((outer.x() - free.x()) * 2 + outer.width() - free.width()) <= 1,
+             qPrintable(QStringLiteral("left edge %1").arg(outer.x())));
+    QVERIFY2(qAbs((outer.y() - free.y()) * 3 + outer.height() - free.height()) <= 2,
+             qPrintable(QStringLiteral("top edge %1, %2 high").arg(outer.y()).arg(outer.height())));
+    QVERIFY(client.top() > outer.top());
+}
+
+void TEventsTest::NothingOfTheDialogOutlivesIt() {
+    // A name typed into the dialog offers completions from the folder; Return takes the name
+    // and closes the dialog, and the completion list goes with it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"alpha-1.pdf", "alpha-2.pdf"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+    }
+    bool completionShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        // Whatever fails below, the dialog closes.
+        const auto close = qScopeGuard([dialog] {
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr && name->completer() != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        name->setFocus(Qt::OtherFocusReason);
+        // The folder is read in the background: the list appears once it is, at the next key.
+        QTest::keyClicks(name, QStringLiteral("alpha"));
+        QTRY_COMPARE(name->completer()->completionCount(), 2);
+        QTest::keyClicks(name, QStringLiteral("-"));
+        QTRY_VERIFY(name->completer()->popup()->isVisible());
+        completionShown = true;
+        // The keys go where a person's would: to the list, which hands them on to the field.
+        QWidget* list = name->completer()->popup();
+        QTest::keyClicks(list, QStringLiteral("3.pdf"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+    });
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QVERIFY(completionShown);
+    QCOMPARE(Form->Edit1->text(), QDir(dir.path()).absoluteFilePath(QStringLiteral("alpha-3.pdf")));
+    // Also once the folder's contents have been read in the background.
+    QTest::qWait(300);
+    QStringList visible;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window != Form.get()) {
+            visible.append(QString::fromLatin1(window->metaObject()->className()));
+        }
+    }
+    QCOMPARE(visible, QStringList());
 }
 
 TARN_QTEST_MAIN(TEventsTest)

@@ -3,6 +3,7 @@
 // metrics. The Windows window is held against the same model (tests/win32/), so the two front
 // ends build one table.
 #include "core/adapted_layout.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
 
 #include "tests/support/recording_library.h"
@@ -25,6 +26,7 @@ QFont QtFont(const tarn::TFontSpec& spec) {
     QFont font(QString::fromStdString(spec.Family));
     font.setPixelSize(spec.PixelSize);
     font.setBold(spec.Bold);
+    tarn::ApplyStandInWidth(font); // as the window draws its fonts
     return font;
 }
 

@@ -9,6 +9,9 @@
 #include "ui/scaling.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -20,8 +23,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -55,6 +60,11 @@ private Q_SLOTS:
     void Controls_data();
     void Controls();
     void WindowFontFollowsTheScreen();
+    void StandInFontWhereTheDesignFontIsMissing();
+    void ControlsNeitherOverlapNorTouch();
+    void SelfSizedLabelsKeepTheDesignWidth_data();
+    void SelfSizedLabelsKeepTheDesignWidth();
+    void ToolkitDoesNotScaleTheWindow();
     void WindowHasItsCaptionAndOuterGeometry();
     void BackgroundIsSilverAndLabel8Transparent();
     void Label8IsFixedAndWordWrapped();
@@ -66,6 +76,7 @@ private Q_SLOTS:
     void NoButtonIsTheDefault();
     void ControlsStayWhenResizedAndScrollBarsAppear();
     void ApplicationHasItsIcon();
+    void LayoutLoadsNoDesignerPlugin();
     void StartsMaximizedOrMinimizedOnRequest_data();
     void StartsMaximizedOrMinimizedOnRequest();
 
@@ -241,6 +252,99 @@ void TMainWindowTest::WindowFontFollowsTheScreen() {
     }
 }
 
+void TMainWindowTest::StandInFontWhereTheDesignFontIsMissing() {
+    const bool missing = !QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"));
+    QCOMPARE(tarn::UsesStandInFont(), missing);
+    if (!missing) {
+        QSKIP("MS Sans Serif itself is installed");
+    }
+    // The layout still names its own family; the font drawn is the stand-in, narrowed.
+    for (QWidget* control :
+         {static_cast<QWidget*>(Form.get()), static_cast<QWidget*>(Form->Edit1),
+          static_cast<QWidget*>(Form->Label1), static_cast<QWidget*>(Form->Button1)}) {
+        QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontInfo(control->font()).family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(control->font().stretch(), tarn::StandInFontStretch);
+    }
+}
+
+namespace {
+
+QRect PlaceInForm(const QWidget* form, const QWidget* control) {
+    return QRect(control->mapTo(form, QPoint(0, 0)), control->size());
+}
+
+QString Described(const QString& name, const QRect& place) {
+    return QStringLiteral("%1 (%2, %3, %4 x %5)")
+        .arg(name)
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height());
+}
+
+} // namespace
+
+void TMainWindowTest::ControlsNeitherOverlapNorTouch() {
+    // Controls side by side keep a gap that shows (the layout's smallest is 9 pixels, between
+    // the buttons); one above another may touch, as each label sits right on its field.
+    constexpr int SmallestGap = 3;
+    const QList<QWidget*> controls =
+        Form->findChildren<QWidget*>(QRegularExpression("^(Edit|Button|Label|L)[0-9A-Za-z]+$"));
+    QCOMPARE(controls.size(), 17);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QRect a = PlaceInForm(Form.get(), controls[i]);
+            const QRect b = PlaceInForm(Form.get(), controls[j]);
+            const QString pair = Described(controls[i]->objectName(), a) + QStringLiteral(" and ") +
+                                 Described(controls[j]->objectName(), b);
+            QVERIFY2(!a.intersects(b), qPrintable(pair + QStringLiteral(" overlap")));
+            const bool sideBySide = a.top() <= b.bottom() && b.top() <= a.bottom();
+            if (sideBySide) {
+                const int gap = std::max(b.left() - a.right(), a.left() - b.right()) - 1;
+                QVERIFY2(gap >= SmallestGap,
+                         qPrintable(pair + QStringLiteral(" are %1 pixels apart").arg(gap)));
+            }
+        }
+    }
+}
+
+void TMainWindowTest::SelfSizedLabelsKeepTheDesignWidth_data() {
+    // The widths the labels fit themselves to in MS Sans Serif itself at 120 pixels per inch.
+    QTest::addColumn<int>("designWidth");
+    QTest::newRow("Label1") << 246;
+    QTest::newRow("Label2") << 133;
+    QTest::newRow("Label3") << 242;
+    QTest::newRow("Label4") << 173;
+    QTest::newRow("Label5") << 74;
+    QTest::newRow("Label6") << 138;
+    QTest::newRow("Label7") << 75;
+}
+
+void TMainWindowTest::SelfSizedLabelsKeepTheDesignWidth() {
+    QFETCH(int, designWidth);
+    if (PixelsPerInch() != tarn::DesignPixelsPerInch) {
+        QSKIP("the design's widths are those at 120 pixels per inch");
+    }
+    auto* label = Form->findChild<QLabel*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(label != nullptr);
+    // Within 3 per cent, and at least within 2 pixels.
+    const int allowed = std::max(2, designWidth * 3 / 100);
+    QVERIFY2(qAbs(label->width() - designWidth) <= allowed,
+             qPrintable(QStringLiteral("%1 pixels wide").arg(label->width())));
+}
+
+void TMainWindowTest::ToolkitDoesNotScaleTheWindow() {
+    // Whatever the environment asked the toolkit for (the test runs once per scaling variable):
+    // one device pixel per pixel, the screen's own pixels per inch, the layout's outer geometry.
+    QCOMPARE(Form->devicePixelRatio(), 1.0);
+    QCOMPARE(Form->windowHandle()->devicePixelRatio(), 1.0);
+    QVERIFY(PixelsPerInch() == 120 || PixelsPerInch() == 96);
+    QCOMPARE(Form->logicalDpiY(), PixelsPerInch());
+    QTRY_COMPARE(Form->frameGeometry(), QRect(433, 139, 691, 400));
+    QCOMPARE(Form->screen()->geometry(), QRect(0, 0, 1280, 800));
+}
+
 void TMainWindowTest::WindowHasItsCaptionAndOuterGeometry() {
     QCOMPARE(Form->objectName(), QStringLiteral("Form1"));
     QCOMPARE(Form->windowTitle(), Caption);
@@ -379,6 +483,16 @@ void TMainWindowTest::ApplicationHasItsIcon() {
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
     QVERIFY(!Form->windowIcon().isNull());
+}
+
+void TMainWindowTest::LayoutLoadsNoDesignerPlugin() {
+    // The layout uses Qt's own widgets; a Designer plugin (Debian ships one for Qt Quick) would
+    // load Qt Quick, QML and the network module into the process for nothing.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/designer/"), "a Designer plugin is loaded");
+    QVERIFY2(!mapped.contains("libQt6Quick"), "Qt Quick is loaded");
 }
 
 void TMainWindowTest::StartsMaximizedOrMinimizedOnRequest_data() {

@@ -10,7 +10,7 @@
 #define TARN_QTEST_MAIN(TestObject)                                                                \
   int main(int argc, char** argv) {                                                                \
     tarn::DisableToolkitScaling();                                                                 \
-    tarn::TApplication application(argc, argv);                                                    \
+    tarn::TApplication application(argv[0]);                                                       \
     TestObject test;                                                                               \
     return QTest::qExec(&test, argc, argv);                                                        \
   }

@@ -1,0 +1,251 @@
+#include "quorvix/content_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace quorvix {
+namespace {
+
+// The most distinct names one content stream may mention, and the longest name, before its use
+// is given up as unknown (no real content comes near either; a crafted one could fill memory).
+constexpr size_t MaxNames = size_t{1} << 16;
+constexpr size_t MaxNameLength = size_t{1} << 12;
+
+enum class TClass : unsigned char { Regular, White, Delimiter };
+
+constexpr std::array<TClass, 256> MakeClasses() {
+    std::array<TClass, 256> classes{};
+    for (size_t c : {size_t{0}, size_t{9}, size_t{10}, size_t{12}, size_t{13}, size_t{32}}) {
+        classes[c] = TClass::White;
+    }
+    for (char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) {
+        classes[static_cast<unsigned char>(c)] = TClass::Delimiter;
+    }
+    return classes;
+}
+
+constexpr std::array<TClass, 256> Classes = MakeClasses();
+
+bool IsWhite(unsigned char c) {
+    return Classes[c] == TClass::White;
+}
+
+int HexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+void AppendUse(TContentUse& use, const TContentUse& next) {
+    use.Known = use.Known && next.Known;
+    if (!use.Known) {
+        return;
+    }
+    use.Names.insert(next.Names.begin(), next.Names.end());
+    int restored = std::min(use.UnclosedSaves, next.UnmatchedRestores);
+    use.UnclosedSaves += next.UnclosedSaves - restored;
+    use.UnmatchedRestores += next.UnmatchedRestores - restored;
+}
+
+TContentScanner::TContentScanner(uint64_t limit)
+    : Pipeline("content scanner", nullptr), Limit(limit) {}
+
+void TContentScanner::write(unsigned char const* data, size_t length) {
+    if (Exceeded || length > Limit - Seen) {
+        Exceeded = true;
+        throw std::length_error("content stream too long to scan");
+    }
+    Seen += length;
+    size_t i = 0;
+    while (i < length) {
+        unsigned char c = data[i];
+        switch (State) {
+        case TState::Space:
+            switch (Classes[c]) {
+            case TClass::White:
+                break;
+            case TClass::Regular:
+                State = TState::Word;
+                Token.assign(1, static_cast<char>(c));
+                WordLength = 1;
+                break;
+            case TClass::Delimiter:
+                if (c == '%') {
+                    State = TState::Comment;
+                } else if (c == '(') {
+                    State = TState::String;
+                    Depth = 1;
+                } else if (c == '<') {
+                    State = TState::Less;
+                } else if (c == '/') {
+                    State = TState::Name;
+                    Token.assign(1, '/');
+                }
+                break; // ) > [ ] { } carry no name
+            }
+            break;
+        case TState::Word:
+            if (Classes[c] != TClass::Regular) {
+                EndWord();
+                continue; // the delimiter is read again in the new state
+            }
+            if (WordLength < 3) {
+                Token.push_back(static_cast<char>(c));
+            }
+            ++WordLength;
+            break;
+        case TState::Name:
+            if (Classes[c] != TClass::Regular) {
+                EndName();
+                continue;
+            }
+            if (c == '#') {
+                State = TState::NameHex;
+                HexDigits = 0;
+                HexValue = 0;
+            } else if (Token.size() < MaxNameLength) {
+                Token.push_back(static_cast<char>(c));
+            } else {
+                Doubt = true;
+            }
+            break;
+        case TState::NameHex: {
+            int digit = HexDigit(c);
+            if (digit < 0) {
+                Doubt = true; // a # without two hex digits: read as qpdf may not
+                State = TState::Name;
+                continue;
+            }
+            HexValue = HexValue * 16 + digit;
+            if (++HexDigits == 2) {
+                if (HexValue == 0) {
+                    Doubt = true;
+                }
+                if (Token.size() < MaxNameLength) {
+                    Token.push_back(static_cast<char>(HexValue));
+                }
+                State = TState::Name;
+            }
+            break;
+        }
+        case TState::String:
+            if (c == '\\') {
+                State = TState::StringEscape;
+            } else if (c == '(') {
+                ++Depth;
+            } else if (c == ')' && --Depth == 0) {
+                State = TState::Space;
+            }
+            break;
+        case TState::StringEscape:
+            State = TState::String;
+            break;
+        case TState::Less:
+            if (c == '<') {
+                State = TState::Space; // a dictionary begins
+                break;
+            }
+            State = TState::Hex;
+            continue;
+        case TState::Hex:
+            if (c == '>') {
+                State = TState::Space;
+            } else if (HexDigit(c) < 0 && !IsWhite(c)) {
+                Doubt = true; // a broken hex string: where it ends is a guess
+            }
+            break;
+        case TState::Comment:
+            if (c == '\r' || c == '\n') {
+                State = TState::Space;
+            }
+            break;
+        case TState::Image:
+            // The data ends at the first EI with white space on both sides.
+            if (ImageMatch == 3 && IsWhite(c)) {
+                State = TState::Space;
+            } else if (ImageMatch == 1 && c == 'E') {
+                ImageMatch = 2;
+            } else if (ImageMatch == 2 && c == 'I') {
+                ImageMatch = 3;
+            } else {
+                ImageMatch = IsWhite(c) ? 1 : 0;
+            }
+            break;
+        }
+        ++i;
+    }
+}
+
+void TContentScanner::EndWord() {
+    State = TState::Space;
+    if (WordLength == 1 && Token[0] == 'q') {
+        ++Result.UnclosedSaves;
+    } else if (WordLength == 1 && Token[0] == 'Q') {
+        if (Result.UnclosedSaves > 0) {
+            --Result.UnclosedSaves;
+        } else {
+            ++Result.UnmatchedRestores;
+        }
+    } else if (WordLength == 2 && Token == "ID") {
+        State = TState::Image;
+        ImageMatch = 0;
+    }
+}
+
+void TContentScanner::EndName() {
+    State = TState::Space;
+    if (Result.Names.size() < MaxNames) {
+        Result.Names.insert(Token);
+    } else if (Result.Names.count(Token) == 0) {
+        Doubt = true;
+    }
+}
+
+void TContentScanner::finish() {
+    switch (State) {
+    case TState::Word:
+        EndWord();
+        if (State == TState::Image) {
+            Doubt = true; // ID at the very end: no image data
+        }
+        break;
+    case TState::Name:
+        EndName();
+        break;
+    case TState::Image:
+        if (ImageMatch != 3) {
+            Doubt = true;
+        }
+        break;
+    case TState::NameHex:
+    case TState::String:
+    case TState::StringEscape:
+    case TState::Hex:
+        Doubt = true;
+        break;
+    case TState::Space:
+    case TState::Less:
+    case TState::Comment:
+        break;
+    }
+    State = TState::Space;
+    Finished = true;
+}
+
+TContentUse TContentScanner::Use() const {
+    TContentUse use = Result;
+    use.Known = Finished && !Exceeded && !Doubt;
+    return use;
+}
+
+} // namespace quorvix

@@ -1,0 +1,257 @@
+// Reading content streams for the names they use: what counts as a name, what is skipped, and
+// what a content stream may cost.
+#include "quorvix/content_scanner.h"
+#include "quorvix/copier.h"
+#include "quorvix/resources.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <set>
+#include <string>
+#include <zlib.h>
+
+namespace quorvix::test {
+namespace {
+
+TContentUse Scan(const std::string& content, size_t piece) {
+    TContentScanner scanner;
+    for (size_t at = 0; at < content.size(); at += piece) {
+        size_t n = std::min(piece, content.size() - at);
+        scanner.write(reinterpret_cast<const unsigned char*>(content.data() + at), n);
+    }
+    scanner.finish();
+    return scanner.Use();
+}
+
+TEST(ContentScan, NamesAndSavesAsTheContentHasThem) {
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        bool Known;
+        std::set<std::string> Names;
+        int UnclosedSaves;
+        int UnmatchedRestores;
+    };
+    const TCase cases[] = {
+        {"operands of the operators",
+         "q /F1 12 Tf /Im0 Do /GS1 gs /CS0 cs /P1 scn /Sh0 sh Q",
+         true,
+         {"/F1", "/Im0", "/GS1", "/CS0", "/P1", "/Sh0"},
+         0,
+         0},
+        {"marked content",
+         "/OC /MC0 BDC /Span << /MCID 3 /ActualText (x) >> BDC EMC EMC",
+         true,
+         {"/OC", "/MC0", "/Span", "/MCID", "/ActualText"},
+         0,
+         0},
+        {"names in strings are text",
+         "BT (/NotAFont) Tj (a\\) /Still \\(text) Tj ET",
+         true,
+         {},
+         0,
+         0},
+        {"nested strings", "(a (b /In) c) Tj /F2 Tf", true, {"/F2"}, 0, 0},
+        {"hex strings", "<2F46 31> Tj /F3 Tf", true, {"/F3"}, 0, 0},
+        {"comments", "% /Hidden q\n/F4 Tf %q\r/F5 Tf", true, {"/F4", "/F5"}, 0, 0},
+        {"names end at delimiters",
+         "/A/B[/C]<</D(x)>>/E%\n",
+         true,
+         {"/A", "/B", "/C", "/D", "/E"},
+         0,
+         0},
+        {"escaped characters in names", "/F#231 Tf /A#20B Do", true, {"/F#1", "/A B"}, 0, 0},
+        {"the empty name", "/ 1 Tf", true, {"/"}, 0, 0},
+        {"inline image data is skipped",
+         "BI /W 2 /H 1 /CS /CS1 /BPC 8 ID \x01/Fake q(\x02\xff"
+         "EIQ EI Q",
+         true,
+         {"/W", "/H", "/CS", "/CS1", "/BPC"},
+         0,
+         1},
+        {"inline image at the end", "BI /W 1 ID x EI", true, {"/W"}, 0, 0},
+        {"saves and restores", "q q Q q 1 0 0 1 0 0 cm", true, {}, 2, 0},
+        {"restores first", "Q Q q", true, {}, 1, 2},
+        {"words that only start like q", "qq Qx 1q q1", true, {}, 0, 0},
+        {"q before a delimiter", "q[1 2]0 d q/GS0 gs", true, {"/GS0"}, 2, 0},
+        {"an unclosed string", "/F1 Tf (never closed", false, {}, 0, 0},
+        {"an unclosed hex string", "/F1 Tf <2F41", false, {}, 0, 0},
+        {"a broken hex string", "<2F /G1> Tj", false, {}, 0, 0},
+        {"an inline image without its end", "BI /W 1 ID xyz", false, {}, 0, 0},
+        {"ID at the very end", "BI /W 1 ID", false, {}, 0, 0},
+        {"a bad escape in a name", "/F#G1 Tf", false, {}, 0, 0},
+        {"a null byte in a name", "/F#00 Tf", false, {}, 0, 0},
+        {"nothing at all", "", true, {}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Whole, and a byte at a time: a piece may end anywhere in a token.
+        for (size_t piece : {c.Content.size() + 1, size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(piece);
+            TContentUse use = Scan(c.Content, piece);
+            EXPECT_EQ(use.Known, c.Known);
+            if (c.Known) {
+                EXPECT_EQ(use.Names, c.Names);
+                EXPECT_EQ(use.UnclosedSaves, c.UnclosedSaves);
+                EXPECT_EQ(use.UnmatchedRestores, c.UnmatchedRestores);
+            }
+        }
+    }
+}
+
+TEST(ContentScan, StreamsReadInTurnPairTheirSavesAndRestores) {
+    struct TCase {
+        const char* First;
+        const char* Second;
+        int UnclosedSaves;
+    };
+    const TCase cases[] = {
+        {"q q", "Q", 1}, {"q", "Q Q", 0}, {"Q", "q", 1}, {"q q", "Q Q q", 1}, {"", "", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.First) + " | " + c.Second);
+        TContentUse use = Scan(c.First, 64);
+        AppendUse(use, Scan(c.Second, 64));
+        ASSERT_TRUE(use.Known);
+        EXPECT_EQ(use.UnclosedSaves, c.UnclosedSaves);
+        EXPECT_EQ(use.UnclosedSaves,
+                  Scan(std::string(c.First) + "\n" + c.Second, 64).UnclosedSaves);
+    }
+    TContentUse use = Scan("/F1 Tf", 64);
+    AppendUse(use, Scan("(open", 64));
+    EXPECT_FALSE(use.Known);
+}
+
+TEST(ContentScan, ALimitStopsTheScan) {
+    TContentScanner scanner(10);
+    const unsigned char data[] = "/F1 Tf /F2 Tf";
+    scanner.write(data, 6);
+    EXPECT_THROW(scanner.write(data + 6, 7), std::length_error);
+    scanner.finish();
+    EXPECT_TRUE(scanner.OverLimit());
+    EXPECT_FALSE(scanner.Use().Known);
+}
+
+// Provides `total` bytes of drawing operators, deflated a piece at a time as they are asked for,
+// and counts how many of them it has handed over (and how often it was asked).
+class TBombData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit TBombData(uint64_t total) : Total(total) {}
+
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+        ++Calls;
+        std::string piece;
+        while (piece.size() < (size_t{1} << 20)) {
+            piece += "0 0 m 1 1 l S\n";
+        }
+        z_stream z{};
+        ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+        unsigned char out[1 << 16];
+        for (uint64_t given = 0; given < Total;) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), Total - given));
+            given += n;
+            z.next_in = reinterpret_cast<Bytef*>(piece.data());
+            z.avail_in = static_cast<uInt>(n);
+            int flush = given < Total ? Z_SYNC_FLUSH : Z_FINISH; // a piece is handed whole
+            do {
+                z.next_out = out;
+                z.avail_out = sizeof(out);
+                deflate(&z, flush);
+                size_t produced = sizeof(out) - z.avail_out;
+                if (produced > 0) {
+                    try {
+                        pipeline->write(out, produced);
+                    } catch (...) {
+                        deflateEnd(&z);
+                        throw;
+                    }
+                }
+            } while (z.avail_out == 0);
+            Handed = given;
+        }
+        deflateEnd(&z);
+        pipeline->finish();
+    }
+
+    uint64_t Total;
+    uint64_t Handed = 0;
+    int Calls = 0;
+};
+
+QPDFObjectHandle BombStream(QPDF& pdf, const std::shared_ptr<TBombData>& data) {
+    QPDFObjectHandle stream = pdf.newStream();
+    stream.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+TEST(ContentScan, AStreamThatInflatesToAGigabyteIsNotReadWhole) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto data = std::make_shared<TBombData>(uint64_t{1} << 30);
+    QPDFObjectHandle stream = BombStream(pdf, data);
+
+    TContentUse use = ScanStream(stream);
+    EXPECT_FALSE(use.Known);
+    // Decoding stopped within a piece of the limit, far short of the gigabyte.
+    EXPECT_LE(data->Handed, MaxScannedStream + (size_t{2} << 20));
+
+    // The resources of a page drawn with it are kept whole.
+    QPDF index;
+    index.emptyPDF();
+    TObjectCopier copier(index);
+    TResourcePruner pruner(copier);
+    QPDFObjectHandle resources =
+        QPDFObjectHandle::parse("<< /Font << /F1 << /Type /Font >> /F2 << /Type /Font >> >> "
+                                "/ProcSet [ /PDF ] >>");
+    TContentUse pageUse = pruner.ContentUse({stream});
+    EXPECT_FALSE(pageUse.Known);
+    EXPECT_EQ(pruner.PageResources(resources, pageUse).getObjGen(), resources.getObjGen());
+    EXPECT_EQ(pruner.PageResources(resources, pageUse).unparse(), resources.unparse());
+}
+
+TEST(ContentScan, AllScanningTogetherIsBounded) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDF index;
+    index.emptyPDF();
+    TObjectCopier copier(index);
+    TResourcePruner pruner(copier);
+    uint64_t each = MaxScannedStream - (uint64_t{1} << 20); // each one within the stream limit
+    std::vector<std::shared_ptr<TBombData>> data;
+    int known = 0;
+    for (uint64_t all = 0; all < 2 * MaxScannedContent; all += each) {
+        data.push_back(std::make_shared<TBombData>(each));
+        known += pruner.ContentUse({BombStream(pdf, data.back())}).Known ? 1 : 0;
+    }
+    uint64_t handed = 0;
+    for (const auto& one : data) {
+        handed += one->Handed;
+    }
+    EXPECT_GT(known, 0);
+    EXPECT_LT(known, static_cast<int>(data.size()));
+    EXPECT_LE(handed, MaxScannedContent + (uint64_t{2} << 20));
+}
+
+TEST(ContentScan, AStreamSharedByPagesAndFormsIsReadOnce) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDF index;
+    index.emptyPDF();
+    TObjectCopier copier(index);
+    TResourcePruner pruner(copier);
+    auto data = std::make_shared<TBombData>(1000);
+    QPDFObjectHandle shared = BombStream(pdf, data);
+    QPDFObjectHandle own = pdf.newStream(std::string("q /F1 Tf"));
+    for (int page = 0; page < 5; ++page) {
+        TContentUse use = pruner.ContentUse({own, shared});
+        EXPECT_TRUE(use.Known);
+        EXPECT_EQ(use.Names, std::set<std::string>{"/F1"});
+        EXPECT_EQ(use.UnclosedSaves, 1);
+    }
+    EXPECT_EQ(data->Calls, 1);
+}
+
+} // namespace
+} // namespace quorvix::test
