@@ -2,6 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/atomic_file.h"
+#include "quorvix/caller_text.h"
 #include "quorvix/error.h"
 #include "quorvix/file_source.h"
 #include "quorvix/index_builder.h"
@@ -245,11 +246,11 @@ int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
     TExtractSettings settings;
     settings.SeparateAtPage = separateAtPage;
     settings.PageCount = pageCount;
-    settings.LinkText = linkText == nullptr ? std::string() : std::string(linkText);
+    settings.LinkText = linkText == nullptr ? std::string() : Utf8FromCallerText(linkText);
     settings.Position = position;
     settings.TextColour = textColour;
 
-    fs::path path(fileName);
+    fs::path path = PathFromCallerText(fileName);
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {

@@ -66,7 +66,7 @@ extern "C" {
  *
  * The index file is "<stem>-idx.pdf" in the big file's directory, <stem> being the file name
  * without its last extension; it holds the pages up to the big file's last page, and the result
- * is their number. The link text is drawn in Helvetica (UTF-8 converted to WinAnsi, '?' for a
+ * is their number. The link text is drawn in Helvetica (converted to WinAnsi, '?' for a
  * character it lacks) with a link that opens the big file at the page after the run; an empty or
  * null LinkText draws nothing. Links, bookmarks, form fields and page labels of the copied pages
  * keep working; links and bookmarks to other pages of the big file lead into it (a remote go-to
@@ -78,9 +78,10 @@ extern "C" {
  * number; the first failure ends the run with its code.
  *
  * FileName and LinkText are NUL-terminated 8-bit texts owned by the caller, or null when empty;
- * they are read during the call only. Returns the result value, or one of the error codes above.
- * Never writes to stdout or stderr, keeps no state between calls, only reads the big file and
- * replaces an index file only with a complete one. */
+ * they are read during the call only: UTF-8 on Linux, in the system's ANSI code page on Windows
+ * (code page 1252 in Western Europe, whose characters are WinAnsi's). Returns the result value, or
+ * one of the error codes above. Never writes to stdout or stderr, keeps no state between calls,
+ * only reads the big file and replaces an index file only with a complete one. */
 QUORVIX_API int32_t QUORVIX_CALL Quorvix(const char* FileName, int32_t SeparateAtPage,
                                          int32_t PageCount, const char* LinkText, int32_t Position,
                                          int32_t TextColour);

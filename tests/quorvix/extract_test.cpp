@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifndef _WIN32
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 namespace quorvix::test {
 namespace {
@@ -100,7 +102,7 @@ TEST(Extract, WritesTheSameBytesTwiceWithAStaticId) {
 TEST(Extract, RejectsBadArgumentsBeforeTouchingAnyFile) {
     TTempDir dir;
     fs::path big = PlainPdf(dir, "big.pdf", 3);
-    std::string path = big.string();
+    std::string path = CallerName(big);
     struct TCase {
         const char* File;
         int32_t First, Count, Position, Colour;
@@ -140,7 +142,9 @@ TEST(Extract, TellsWhatIsWrongWithTheFile) {
     ownerOnly.AddPages(2);
     ownerOnly.Save(dir / "owner-only.pdf", "", "owner");
     fs::create_directory(dir / "empty-dir");
+#ifndef _WIN32
     ::mkfifo((dir / "fifo.pdf").c_str(), 0644);
+#endif
 
     struct TCase {
         std::string File;
@@ -155,7 +159,9 @@ TEST(Extract, TellsWhatIsWrongWithTheFile) {
         {(dir / "secret.pdf").string(), QUORVIX_E_PASSWORD},
         {(dir / "owner-only.pdf").string(), 2},
         {(dir / "empty-dir").string(), QUORVIX_E_NO_PDF},
+#ifndef _WIN32
         {(dir / "fifo.pdf").string(), QUORVIX_E_UNREADABLE},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -170,7 +176,8 @@ TEST(Extract, TheIndexKeepsTheOwnersRestrictions) {
     builder.AddPages(3);
     fs::path big = dir / "restricted.pdf";
     {
-        QPDFWriter writer(builder.Pdf(), big.c_str());
+        std::string name = big.string(); // the writer keeps the pointer
+        QPDFWriter writer(builder.Pdf(), name.c_str());
         writer.setStaticID(true);
         // Opens without a password; no extracting, no modifying, low-resolution printing.
         writer.setR6EncryptionParameters("", "owner", false, false, false, false, false, false,
@@ -180,7 +187,7 @@ TEST(Extract, TheIndexKeepsTheOwnersRestrictions) {
     ASSERT_EQ(RunIndex(big, 2, 2), 2);
 
     QPDF index;
-    index.processFile((dir / "restricted-idx.pdf").c_str());
+    index.processFile((dir / "restricted-idx.pdf").string().c_str());
     EXPECT_TRUE(index.isEncrypted());
     EXPECT_FALSE(index.allowExtractAll());
     EXPECT_FALSE(index.allowModifyAll());
@@ -189,7 +196,7 @@ TEST(Extract, TheIndexKeepsTheOwnersRestrictions) {
     EXPECT_EQ(index.getAllPages().size(), 2u);
 
     QPDF asOwner;
-    asOwner.processFile((dir / "restricted-idx.pdf").c_str(), "owner");
+    asOwner.processFile((dir / "restricted-idx.pdf").string().c_str(), "owner");
     EXPECT_TRUE(asOwner.ownerPasswordMatched());
 }
 
@@ -225,6 +232,8 @@ TEST(Extract, DamagedBytesAreRepairedOrReported) {
     }
 }
 
+// POSIX permissions; on Windows the tests of tests/windows hold the index file open instead.
+#ifndef _WIN32
 TEST(Extract, UnreadableFileIsReported) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
@@ -234,6 +243,7 @@ TEST(Extract, UnreadableFileIsReported) {
     fs::permissions(big, fs::perms::none);
     EXPECT_EQ(RunIndex(big, 1, 1), QUORVIX_E_UNREADABLE);
 }
+#endif
 
 TEST(Extract, TooManyPagesForAResultAreAnError) {
     TTempDir dir;
@@ -276,6 +286,7 @@ TEST(Extract, AnIndexFileThatCannotBeReplacedIsAWriteError) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
 }
 
+#ifndef _WIN32
 TEST(Extract, AnUnwritableDirectoryIsAWriteError) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes everywhere";
@@ -299,6 +310,7 @@ TEST(Extract, TheIndexFileGetsThePermissionsTheUmaskLeaves) {
     ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
+#endif
 
 // Directory mode.
 

@@ -18,7 +18,7 @@ TIndexCheck CheckIndex(const fs::path& path) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.c_str());
+        pdf.processFile(path.string().c_str());
         check.Pages = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
         if (pdf.anyWarnings()) {
             check.Problem = "warnings";

@@ -21,7 +21,7 @@ TEST(IndexName, IsTheStemWithIdxBesideTheBigFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.BigFile);
-        EXPECT_EQ(IndexPathFor(c.BigFile).string(), c.Index);
+        EXPECT_EQ(IndexPathFor(c.BigFile).generic_string(), c.Index);
     }
 }
 

@@ -508,7 +508,7 @@ TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
     builder.Save(dir / "tree.pdf");
 
     QPDF pdf;
-    pdf.processFile((dir / "tree.pdf").c_str());
+    pdf.processFile((dir / "tree.pdf").string().c_str());
     TObjectReader reader(pdf);
     TDestinationResolver resolver(reader);
     std::vector<QPDFObjectHandle> pages = pdf.getAllPages();

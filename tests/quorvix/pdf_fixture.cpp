@@ -1,5 +1,6 @@
 #include "tests/quorvix/pdf_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +10,79 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#  include <random>
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#endif
+
 namespace quorvix::test {
+
+#ifdef _WIN32
+
+namespace {
+
+std::string AnsiFromWide(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    int size = static_cast<int>(wide.size());
+    BOOL lossy = FALSE;
+    int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0,
+                                       nullptr, &lossy);
+    std::string ansi(static_cast<size_t>(std::max(length, 0)), '\0');
+    if (length <= 0 || lossy ||
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length,
+                              nullptr, nullptr) != length) {
+        throw std::runtime_error("a character the ANSI code page lacks");
+    }
+    return ansi;
+}
+
+} // namespace
+
+std::string CallerName(const fs::path& path) {
+    return AnsiFromWide(path.native());
+}
+
+std::string CallerText(const std::string& utf8) {
+    // Not through std::filesystem::path, which reads a char text byte by byte with MinGW.
+    if (utf8.empty()) {
+        return {};
+    }
+    int size = static_cast<int>(utf8.size());
+    int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
+    if (length <= 0 || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
+                                             wide.data(), length) != length) {
+        throw std::runtime_error("not UTF-8");
+    }
+    return AnsiFromWide(wide);
+}
+
+TTempDir::TTempDir() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate =
+            fs::temp_directory_path() / ("quorvix-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            Dir = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary directory");
+}
+
+#else
+
+std::string CallerName(const fs::path& path) {
+    return path.native();
+}
+
+std::string CallerText(const std::string& utf8) {
+    return utf8;
+}
 
 TTempDir::TTempDir() {
     std::string pattern = (fs::temp_directory_path() / "quorvix-test-XXXXXX").string();
@@ -18,6 +91,8 @@ TTempDir::TTempDir() {
     }
     Dir = pattern;
 }
+
+#endif
 
 TTempDir::~TTempDir() {
     std::error_code error;
@@ -114,7 +189,9 @@ void TPdfBuilder::FixCounts() {
 void TPdfBuilder::Save(const fs::path& path, const std::string& userPassword,
                        const std::string& ownerPassword) {
     FixCounts();
-    QPDFWriter writer(*Document, path.c_str());
+    // qpdf reads file names as UTF-8, and the writer keeps the pointer it is given.
+    std::string name = path.string();
+    QPDFWriter writer(*Document, name.c_str());
     writer.setStaticID(true);
     if (ObjectStreams) {
         writer.setObjectStreamMode(qpdf_o_generate);
@@ -146,7 +223,7 @@ TReadPdf ReadPdf(const fs::path& path) {
     TReadPdf result;
     result.Pdf = std::make_shared<QPDF>();
     result.Pdf->setSuppressWarnings(true);
-    result.Pdf->processFile(path.c_str());
+    result.Pdf->processFile(path.string().c_str());
     for (auto& page : QPDFPageDocumentHelper(*result.Pdf).getAllPages()) {
         result.Pages.push_back(page.getObjectHandle());
     }
@@ -205,6 +282,7 @@ std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf) {
     return objects;
 }
 
+#ifndef _WIN32
 TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb) {
     std::string command = "pdftoppm -cropbox -r 36 -f " + std::to_string(page) + " -l " +
                           std::to_string(page) + " '" + path.string() + "' 2>/dev/null";
@@ -256,6 +334,7 @@ TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb) {
     }
     return box;
 }
+#endif
 
 std::string RawPdf(const std::vector<std::string>& objects, int root) {
     std::string out = "%PDF-1.7\n";

@@ -11,6 +11,14 @@ namespace quorvix::test {
 
 namespace fs = std::filesystem;
 
+// Returns `path` as a caller of Quorvix names it: in UTF-8 on POSIX systems, in the ANSI code
+// page on Windows. Throws std::runtime_error when the code page lacks one of its characters.
+std::string CallerName(const fs::path& path);
+
+// Returns the UTF-8 text `utf8` as a caller of Quorvix writes it: unchanged on POSIX systems, in
+// the ANSI code page on Windows. Throws std::runtime_error as CallerName does.
+std::string CallerText(const std::string& utf8);
+
 // A fresh directory that is removed with everything in it.
 class TTempDir {
 public:
@@ -101,6 +109,7 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
 // Every object of the file, by reading every object number in the cross-reference table.
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
 
+#ifndef _WIN32
 // The bounding box, in pixels of the page as displayed, of the pixels of page `page` (from 1)
 // of `path` that are closer to `rgb` than to white when rendered at 36 dpi; found is false when
 // none.
@@ -110,6 +119,7 @@ struct TPixelBox {
     int Width = 0, Height = 0;                    // of the whole image
 };
 TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb);
+#endif
 
 // Returns a PDF file whose objects 1, 2, ... are `objects` (the text between "n 0 obj" and
 // "endobj"), with a correct cross-reference table and object `root` as the catalog.

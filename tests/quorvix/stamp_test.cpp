@@ -84,8 +84,9 @@ TEST(Stamp, EveryPageShowsTheTextInHelveticaInTheChosenColour) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Colour);
         ASSERT_EQ(RunIndex(big, 1, 3,
-                           "Gr\xC3\xB6\xC3\x9F"
-                           "e (1)",
+                           CallerText("Gr\xC3\xB6\xC3\x9F"
+                                      "e (1)")
+                               .c_str(),
                            1, c.Colour),
                   3);
         TReadPdf index = ReadPdf(dir / "big-idx.pdf");
@@ -124,12 +125,16 @@ TEST(Stamp, TheStampDoesNotDisturbThePageContent) {
     }
     EXPECT_EQ(depthAtText, 1); // inside its own q, with the page's states all restored
     EXPECT_EQ(depth, 0);
+#ifndef _WIN32
     TPixelBox box = RenderedBox(dir / "big-idx.pdf", 1, 0xFF0000);
     ASSERT_TRUE(box.Found);
     EXPECT_LT(box.Top, 12); // not scaled down to the lower left by the page's matrix
+#endif
 }
 
-// The displayed page: the stamp sits at its place as the reader sees the page.
+// The displayed page: the stamp sits at its place as the reader sees the page. Rendered with
+// pdftoppm, so not on Windows, where tests/windows compares the index with the Linux build's.
+#ifndef _WIN32
 struct TPlaceCase {
     const char* Name;
     std::string PageEntries;   // on the page itself
@@ -198,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StampPlace,
                                     (rotation < 0 ? "Minus" + std::to_string(-rotation)
                                                   : std::to_string(rotation));
                          });
+#endif
 
 QPDFObjectHandle OnlyLink(QPDFObjectHandle page) {
     QPDFObjectHandle annots = page.getKey("/Annots");

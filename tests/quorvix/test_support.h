@@ -11,7 +11,7 @@ namespace quorvix::test {
 inline int32_t RunIndex(const fs::path& path, int32_t first, int32_t count,
                         const char* text = "Index", int32_t position = 3, int32_t colour = 5) {
     return RunGuarded([&] {
-        return Extract(path.c_str(), first, count, text, position, colour,
+        return Extract(CallerName(path).c_str(), first, count, text, position, colour,
                        TExtractOptions{.StaticId = true});
     });
 }

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#  include <sys/mount.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 namespace quorvix::test {
 namespace {
@@ -85,6 +88,8 @@ TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
     }
 }
 
+// A small file system and POSIX permissions: Linux only.
+#ifndef _WIN32
 TEST(WriteFailure, AFullDiskIsAWriteErrorAndKeepsTheOlderIndex) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
@@ -139,6 +144,7 @@ TEST(WriteFailure, TheIndexIsNeverMoreOpenThanTheBigFile) {
         EXPECT_EQ(info.st_mode & 07777, c.Index);
     }
 }
+#endif
 
 TEST(WriteFailure, AnyNameWhoseIndexNameFitsGetsItsIndex) {
     // NAME_MAX is 255 here: the index name of a 247-byte stem is 255 bytes long.
@@ -153,6 +159,8 @@ TEST(WriteFailure, AnyNameWhoseIndexNameFitsGetsItsIndex) {
     }
 }
 
+// On Windows x.pdf and x.PDF are one file.
+#ifndef _WIN32
 TEST(WriteFailure, TwoBigFilesOfOneIndexNameNeverOverwriteEachOther) {
     // x.pdf and x.PDF both have the index x-idx.pdf: the first gets it, the second is a write
     // error that ends the run.
@@ -164,6 +172,7 @@ TEST(WriteFailure, TwoBigFilesOfOneIndexNameNeverOverwriteEachOther) {
     EXPECT_EQ(ReadPdf(dir / "x-idx.pdf").Pages.size(), 2u); // from x.PDF, first in name order
     EXPECT_FALSE(fs::exists(dir / "y-idx.pdf"));
 }
+#endif
 
 } // namespace
 } // namespace quorvix::test

@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>

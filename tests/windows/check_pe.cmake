@@ -1,9 +1,12 @@
-# cmake -DOBJDUMP=<objdump> -DFILE=<exe or dll> -DCHECK=<static|imports|exports> -P check_pe.cmake
+# cmake -DOBJDUMP=<objdump> -DFILE=<exe or dll> -DCHECK=<static|system|imports|exports>
+#       -P check_pe.cmake
 #
 # static:  the program imports no DLL of the MinGW runtime (libgcc, libstdc++, winpthread),
 #          which it links statically.
+# system:  it imports only DLLs of Windows itself: nothing of MinGW, qpdf, libjpeg or zlib.
 # imports: that, and it imports from Quorvix.dll exactly the one name Quorvix.
 # exports: the library is Quorvix.dll and exports exactly the one name Quorvix.
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -p "${FILE}"
     RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
@@ -12,7 +15,7 @@ endif()
 string(REPLACE "\r" "" dump "${dump}")
 get_filename_component(name "${FILE}" NAME)
 
-if(CHECK STREQUAL "static" OR CHECK STREQUAL "imports")
+if(CHECK STREQUAL "static" OR CHECK STREQUAL "system" OR CHECK STREQUAL "imports")
     string(REGEX MATCHALL "DLL Name: [^\n]*" dlls "${dump}")
     list(TRANSFORM dlls REPLACE "^DLL Name: " "")
     foreach(dll IN LISTS dlls)
@@ -24,6 +27,16 @@ if(CHECK STREQUAL "static" OR CHECK STREQUAL "imports")
 endif()
 
 if(CHECK STREQUAL "static")
+elseif(CHECK STREQUAL "system")
+    set(system_dlls advapi32.dll bcrypt.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll
+        ntdll.dll ole32.dll oleaut32.dll shell32.dll user32.dll ws2_32.dll)
+    foreach(dll IN LISTS dlls)
+        string(TOLOWER "${dll}" lower)
+        if(NOT lower IN_LIST system_dlls)
+            message(FATAL_ERROR "${name} needs ${dll}, which is not a DLL of Windows")
+        endif()
+    endforeach()
+    message(STATUS "${name} needs only DLLs of Windows")
 elseif(CHECK STREQUAL "imports")
     # The import directory lists each DLL, then its names, one per line, up to an empty line.
     if(NOT dump MATCHES "\tDLL Name: Quorvix\\.dll\n[^\n]*Member-Name[^\n]*\n(([^\n]+\n)*)")
@@ -47,5 +60,5 @@ elseif(CHECK STREQUAL "exports")
     endif()
     message(STATUS "${name} exports exactly Quorvix")
 else()
-    message(FATAL_ERROR "CHECK must be static, imports or exports")
+    message(FATAL_ERROR "CHECK must be static, system, imports or exports")
 endif()
