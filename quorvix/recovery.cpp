@@ -77,6 +77,11 @@ bool ReadAll(InputSource& input, std::string& bytes, size_t expected = SIZE_MAX)
     return true;
 }
 
+// `a` times `k`, or the largest size_t when that does not fit (32-bit builds).
+size_t Times(size_t a, size_t k) {
+    return a > SIZE_MAX / k ? SIZE_MAX : a * k;
+}
+
 // `value` in decimal, left-padded with zeros to `width` digits.
 std::string Padded(uint64_t value, size_t width) {
     std::string digits = std::to_string(value);
@@ -335,8 +340,8 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
     size_t rawSize = end - start;
     // Object streams shrink a few times when compressed, never a thousand times as a bomb does;
     // all inflating together stays within the budget, counting what a failed stream cost.
-    size_t limit =
-        std::min({MaxObjectStreamSize, std::max<size_t>(65536, rawSize * 64), budget - Inflated});
+    size_t limit = std::min(
+        {MaxObjectStreamSize, std::max<size_t>(65536, Times(rawSize, 64)), budget - Inflated});
     QPDFObjectHandle filter = Key(dictionary, "/Filter");
     std::string data;
     if (filter.isNull()) {
@@ -355,7 +360,8 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
                 return;
             }
             // Damaged or cut off: as much as inflates.
-            size_t wanted = std::min(budget - Inflated, std::min(limit, rawSize * 16 + 65536));
+            size_t wanted = std::min(budget - Inflated,
+                                     std::min(limit, std::max<size_t>(65536, Times(rawSize, 16))));
             Inflated += wanted;
             if (!DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, wanted, data, limit)) {
                 return;
