@@ -8,10 +8,14 @@
 #include "quorvix/index_builder.h"
 #include "quorvix/index_name.h"
 #include "quorvix/page_tree.h"
+#include "quorvix/recovery.h"
 #include "quorvix/resources.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -42,11 +46,40 @@ void MakeQuiet(QPDF& pdf) {
     pdf.setLogger(logger);
 }
 
-// Opens `bigFile` into `pdf`; returns the source qpdf reads it from.
-std::shared_ptr<TFileSource> OpenForReading(QPDF& pdf, const fs::path& bigFile) {
-    auto input = std::make_shared<TFileSource>(bigFile);
-    RunStep(Opening, [&] { pdf.processInputSource(input); });
-    return input;
+// The big file opened, and the run of pages wanted found in it.
+struct TOpenedFile {
+    std::string Rebuilt; // the bytes qpdf reads when the file had to be rebuilt
+    QPDF Pdf;
+    std::unique_ptr<TObjectReader> Reader;
+    TPageRun Run;
+};
+
+// Opens `input` into `opened` and finds pages `first` to `first + count - 1` in it. Throws
+// TQuorvixError; `mayRebuild` tells whether the failure may be damage that qpdf could not repair:
+// the file does not open, or has no page tree or not the pages wanted after qpdf warned.
+void OpenAndFind(TOpenedFile& opened, std::shared_ptr<InputSource> input, int64_t first,
+                 int64_t count, bool& mayRebuild) {
+    MakeQuiet(opened.Pdf);
+    mayRebuild = true;
+    RunStep(Opening, [&] { opened.Pdf.processInputSource(input); });
+    opened.Reader = std::make_unique<TObjectReader>(opened.Pdf, input);
+    TObjectReader& reader = *opened.Reader;
+    int32_t failure = 0;
+    try {
+        opened.Run = FindPageRun(reader, first, count);
+        if (opened.Run.Pages.empty()) {
+            failure = QUORVIX_E_SEPARATE_AT_PAGE;
+        }
+    } catch (const TQuorvixError& e) {
+        failure = e.GetCode();
+    }
+    if (failure == 0) {
+        return;
+    }
+    mayRebuild =
+        reader.RefusedStreams().empty() && opened.Pdf.anyWarnings() && failure != QUORVIX_E_LIMITS;
+    // No page tree left once an object stream past the limits was refused: the limits.
+    throw TQuorvixError(reader.RefusedStreams().empty() ? failure : QUORVIX_E_LIMITS);
 }
 
 // The Adobe extension level the catalog `catalog` declares (as QPDF::getExtensionLevel reads it,
@@ -135,24 +168,42 @@ void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& i
 
 int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
                     const TExtractOptions& options) {
-    QPDF source;
-    MakeQuiet(source);
-    std::shared_ptr<TFileSource> input = OpenForReading(source, bigFile);
-
+    auto input = std::make_shared<TFileSource>(bigFile);
     // One page more than a result can tell is enough to know it cannot.
-    TObjectReader reader(source, input);
-    TPageRun run;
+    int64_t count = std::min(settings.PageCount, MaxResult + 1);
+    auto opened = std::make_unique<TOpenedFile>();
+    bool mayRebuild = false;
     try {
-        run = FindPageRun(reader, settings.SeparateAtPage,
-                          std::min(settings.PageCount, MaxResult + 1));
+        OpenAndFind(*opened, input, settings.SeparateAtPage, count, mayRebuild);
     } catch (const TQuorvixError& e) {
-        // No page tree left once an object stream past the limits was refused: the limits.
-        throw TQuorvixError(reader.RefusedStreams().empty() ? e.GetCode() : QUORVIX_E_LIMITS);
+        // Damage qpdf could not repair: once more on the file with its object table rebuilt,
+        // which finds the objects kept in object streams too. When that fails as well, the
+        // failure is the file's as it was, unless the rebuilt file has pages, but not those.
+        std::optional<std::string> rebuilt;
+        if (mayRebuild) {
+            rebuilt = RebuildObjectTable(*input);
+        }
+        if (!rebuilt) {
+            throw;
+        }
+        int32_t failure = e.GetCode();
+        opened = std::make_unique<TOpenedFile>();
+        opened->Rebuilt = std::move(*rebuilt);
+        auto bytes = std::make_shared<BufferInputSource>(
+            bigFile.string(),
+            new Buffer(reinterpret_cast<unsigned char*>(opened->Rebuilt.data()),
+                       opened->Rebuilt.size()),
+            true);
+        try {
+            OpenAndFind(*opened, bytes, settings.SeparateAtPage, count, mayRebuild);
+        } catch (const TQuorvixError& again) {
+            throw TQuorvixError(again.GetCode() == QUORVIX_E_SEPARATE_AT_PAGE ? again.GetCode()
+                                                                              : failure);
+        }
     }
-    if (run.Pages.empty()) {
-        throw TQuorvixError(reader.RefusedStreams().empty() ? QUORVIX_E_SEPARATE_AT_PAGE
-                                                            : QUORVIX_E_LIMITS);
-    }
+    QPDF& source = opened->Pdf;
+    TObjectReader& reader = *opened->Reader;
+    const TPageRun& run = opened->Run;
     if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
         throw TQuorvixError(QUORVIX_E_TOO_MANY);
     }

@@ -1,6 +1,7 @@
 #include "quorvix/object_reader.h"
 
 #include "quorvix/flate.h"
+#include "quorvix/limits.h"
 #include "quorvix/object_parser.h"
 #include "quorvix/pdf_syntax.h"
 #include "quorvix/xref_streams.h"
@@ -21,10 +22,6 @@
 
 namespace quorvix {
 namespace {
-
-// The most an object stream may hold once decoded. Producers write a hundred or two small objects
-// a stream, a few hundred kilobytes; anything past this is a file made to cost.
-constexpr size_t MaxObjectStreamSize = size_t{32} << 20;
 
 // Collects a stream's decoded data up to a limit, and stops qpdf's decoding there.
 class TBoundedData : public Pipeline {

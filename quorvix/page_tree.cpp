@@ -122,8 +122,44 @@ private:
             throw TTreeLies{};
         }
         QPDFObjectHandle value = Reader.Read(node);
-        Frames.push_back(
-            TFrame{value, Reader.ReadKey(value, "/Kids"), 0, Merge(outer, value), node});
+        QPDFObjectHandle kids = Reader.ReadKey(value, "/Kids");
+        CheckCounts(value, kids);
+        Frames.push_back(TFrame{value, kids, 0, Merge(outer, value), node});
+    }
+
+    // Skipping a kid by its /Count is sound only where the counts of the node's kids add up to
+    // its own (a page counts 1): one kid's wrong count moves every page after it. A node with as
+    // many kids as its /Count is read as flat without reading its kids; the kid taken is checked.
+    void CheckCounts(QPDFObjectHandle node, QPDFObjectHandle kids) {
+        QPDFObjectHandle count = Reader.ReadKey(node, "/Count");
+        int kidCount = kids.getArrayNItems();
+        if (!count.isInteger()) {
+            throw TTreeLies{};
+        }
+        if (count.getIntValue() == kidCount) {
+            return;
+        }
+        int64_t sum = 0;
+        for (int i = 0; i < kidCount; ++i) {
+            QPDFObjectHandle kid = Reader.Read(kids.getArrayItem(i));
+            if (!kid.isDictionary()) {
+                continue; // left out, as Next leaves it out
+            }
+            int64_t pages = 1;
+            if (IsPageTreeNode(Reader, kid)) {
+                QPDFObjectHandle below = Reader.ReadKey(kid, "/Count");
+                if (!below.isInteger() || below.getIntValue() < 0) {
+                    throw TTreeLies{};
+                }
+                pages = below.getIntValue();
+            }
+            if (!AddWithin(sum, pages)) {
+                throw TTreeLies{};
+            }
+        }
+        if (sum != count.getIntValue()) {
+            throw TTreeLies{};
+        }
     }
 
     TObjectReader& Reader;

@@ -147,6 +147,22 @@ TEST(Robustness, PageTreesThatLieOrLoopAreWalkedAsTheyAre) {
         objects.push_back("<< /Type /Pages /Kids [ 2 0 R 5 0 R ] /Count 997 /Parent 2 0 R >>");
         cases.push_back({"NodeLoop", objects, 2, 1, 1, {2}});
     }
+    {
+        // Three inner nodes of 3 pages each; the middle one says it holds none, which alone
+        // would make a descent by counts skip it: pages 7 and 8 for 4 and 5.
+        std::vector<std::string> objects = SimpleObjects(9);
+        objects[1] = "<< /Type /Pages /Kids [ 12 0 R 13 0 R 14 0 R ] /Count 9 >>";
+        objects.push_back("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 /Parent 2 0 R >>");
+        objects.push_back("<< /Type /Pages /Kids [ 6 0 R 7 0 R 8 0 R ] /Count 0 /Parent 2 0 R >>");
+        objects.push_back(
+            "<< /Type /Pages /Kids [ 9 0 R 10 0 R 11 0 R ] /Count 3 /Parent 2 0 R >>");
+        cases.push_back({"InnerCountTooLow", objects, 4, 2, 2, {4, 5}});
+        // The first node saying it holds 6 instead: skipped by its count, it would hide pages
+        // 4 to 6 (page 4 for 7).
+        objects[11] = "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 6 /Parent 2 0 R >>";
+        objects[12] = "<< /Type /Pages /Kids [ 6 0 R 7 0 R 8 0 R ] /Count 3 /Parent 2 0 R >>";
+        cases.push_back({"InnerCountTooHigh", objects, 7, 1, 1, {7}});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove(dir / "big-idx.pdf");
