@@ -1,5 +1,7 @@
 #include "quorvix/content_scanner.h"
 
+#include "quorvix/pdf_syntax.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -29,19 +31,6 @@ constexpr std::array<TClass, 256> Classes = MakeClasses();
 
 bool IsWhite(unsigned char c) {
     return Classes[c] == TClass::White;
-}
-
-int HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "quorvix/object_parser.h"
 
+#include "quorvix/pdf_syntax.h"
+
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -45,19 +47,6 @@ bool IsDelimiter(unsigned char c) {
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // A number token as qpdf's tokenizer reads it.
@@ -241,8 +230,8 @@ private:
         while (p < stop) {
             unsigned char c = Text[p];
             if (c == '#') {
-                int high = p + 1 < stop ? HexValue(Text[p + 1]) : -1;
-                int low = p + 2 < stop ? HexValue(Text[p + 2]) : -1;
+                int high = p + 1 < stop ? HexDigit(Text[p + 1]) : -1;
+                int low = p + 2 < stop ? HexDigit(Text[p + 2]) : -1;
                 if (high < 0 || low < 0 || (high == 0 && low == 0)) {
                     return false;
                 }
@@ -333,7 +322,7 @@ private:
         int high = -1;
         while (p < End) {
             unsigned char c = Text[p++];
-            int digit = HexValue(c);
+            int digit = HexDigit(c);
             if (digit >= 0) {
                 if (high < 0) {
                     high = digit;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The bits of PDF's syntax that the readers of cross-reference and object streams share.
+// The bits of PDF's syntax that the library's own readers (cross-reference and object streams,
+// single objects, content streams) share.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,20 @@ namespace quorvix {
 
 inline bool IsPdfSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// The value of the hexadecimal digit `c`, or -1 when it is none.
+inline int HexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 // Reads a non-negative integer of at most 15 digits at `at` of `text` after white space, up to

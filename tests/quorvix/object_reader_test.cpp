@@ -9,7 +9,6 @@
 #include <qpdf/QPDFWriter.hh>
 #include <random>
 #include <set>
-#include <zlib.h>
 
 namespace quorvix::test {
 namespace {
@@ -174,14 +173,7 @@ std::string Encode(const std::string& entries, int columns, const TXRefEncoding&
                      std::to_string(columns) + " >>";
     }
     if (encoding.Flate) {
-        uLongf size = compressBound(static_cast<uLong>(data.size()));
-        std::string compressed(size, '\0');
-        EXPECT_EQ(compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
-                           reinterpret_cast<const Bytef*>(data.data()),
-                           static_cast<uLong>(data.size())),
-                  Z_OK);
-        compressed.resize(size);
-        data = compressed;
+        data = Compressed(data);
         dict += encoding.AsArrays ? " /Filter [ /FlateDecode ]" : " /Filter /FlateDecode";
     }
     if (!parameters.empty()) {
@@ -189,15 +181,6 @@ std::string Encode(const std::string& entries, int columns, const TXRefEncoding&
                                   : " /DecodeParms " + parameters;
     }
     return data;
-}
-
-// Appends a cross-reference stream entry of the widths [ 1 4 1 ] to `entries`.
-void AppendXRefEntry(std::string& entries, int type, size_t field, int index) {
-    entries += static_cast<char>(type);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        entries += static_cast<char>((field >> shift) & 0xff);
-    }
-    entries += static_cast<char>(index);
 }
 
 // A file whose objects 3, 4 and 5 lie in the object stream 2, written by hand so that the stream
@@ -220,7 +203,7 @@ std::string HandMadeObjectStream(const std::string& dict, const std::string& dat
     size_t xref = pdf.size();
     std::string entries;
     auto entry = [&entries](int type, size_t field, int index) {
-        AppendXRefEntry(entries, type, field, index);
+        AppendXRefEntry(entries, type, field, static_cast<size_t>(index));
     };
     entry(0, 0, 0);
     entry(1, offsets[0], 0);
@@ -255,7 +238,7 @@ std::string WithUpdate(int lengthError = 0) {
     size_t xref = pdf.size();
     std::string entries;
     auto entry = [&entries](int type, size_t field, int index) {
-        AppendXRefEntry(entries, type, field, index);
+        AppendXRefEntry(entries, type, field, static_cast<size_t>(index));
     };
     entry(1, four, 0);  // 4
     entry(0, 0, 1);     // 5

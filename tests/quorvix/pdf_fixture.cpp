@@ -9,6 +9,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <sstream>
 #include <stdexcept>
+#include <zlib.h>
 
 #ifdef _WIN32
 #  include <random>
@@ -353,6 +354,28 @@ std::string RawPdf(const std::vector<std::string>& objects, int root) {
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " +
            std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+std::string Compressed(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string packed(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                 reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK) {
+        throw std::runtime_error("zlib cannot compress the test data");
+    }
+    packed.resize(size);
+    return packed;
+}
+
+void AppendXRefEntry(std::string& entries, int type, size_t field, size_t index, int indexWidth) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        entries += static_cast<char>((field >> shift) & 0xff);
+    }
+    for (int shift = 8 * (indexWidth - 1); shift >= 0; shift -= 8) {
+        entries += static_cast<char>((index >> shift) & 0xff);
+    }
 }
 
 std::string ReadFileBytes(const fs::path& path) {

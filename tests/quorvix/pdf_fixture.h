@@ -125,6 +125,13 @@ TPixelBox RenderedBox(const fs::path& path, int page, unsigned rgb);
 // "endobj"), with a correct cross-reference table and object `root` as the catalog.
 std::string RawPdf(const std::vector<std::string>& objects, int root = 1);
 
+// Returns `data` compressed with zlib, as a /FlateDecode stream stores it.
+std::string Compressed(const std::string& data);
+
+// Appends one entry of a cross-reference stream whose /W is [ 1 4 `indexWidth` ] to `entries`.
+void AppendXRefEntry(std::string& entries, int type, size_t field, size_t index,
+                     int indexWidth = 1);
+
 std::string ReadFileBytes(const fs::path& path);
 void WriteFileBytes(const fs::path& path, const std::string& bytes);
 

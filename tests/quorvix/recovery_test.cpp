@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace quorvix::test {
 namespace {
@@ -20,17 +19,6 @@ struct TStreamFile {
     std::vector<size_t> ObjectStreams; // offsets of the object streams, in order
     size_t XRef = 0;                   // offset of the cross-reference stream
 };
-
-std::string Compressed(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string packed(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                       reinterpret_cast<const Bytef*>(data.data()),
-                       static_cast<uLong>(data.size())),
-              Z_OK);
-    packed.resize(size);
-    return packed;
-}
 
 // A file as current producers write one: the catalog (1), the page tree (2) and its pages (3 ...)
 // in compressed object streams, the pages' content streams in the open before them, and a
@@ -95,12 +83,7 @@ TStreamFile ObjectStreamPdf(const TLayout& layout) {
     entries.push_back({1, file.XRef, 0});
     std::string table;
     for (const auto& [type, field, index] : entries) {
-        table += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            table += static_cast<char>((field >> shift) & 0xff);
-        }
-        table += static_cast<char>((index >> 8) & 0xff);
-        table += static_cast<char>(index & 0xff);
+        AppendXRefEntry(table, type, field, index, 2);
     }
     file.Bytes += std::to_string(entries.size() - 1) + " 0 obj\n<< /Type /XRef /Size " +
                   std::to_string(entries.size()) + " /W [ 1 4 2 ] /Root 1 0 R /Length " +

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
 
 namespace quorvix::test {
 namespace {
@@ -404,13 +403,7 @@ std::string PagesInAnObjectStream(size_t padding) {
     std::string pages = "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>";
     std::string header = "2 0\n";
     std::string data = header + pages + std::string(padding, ' ');
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string packed(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                       reinterpret_cast<const Bytef*>(data.data()),
-                       static_cast<uLong>(data.size())),
-              Z_OK);
-    packed.resize(size);
+    std::string packed = Compressed(data);
     std::string pdf = "%PDF-1.5\n";
     std::vector<size_t> offsets;
     offsets.push_back(pdf.size());
@@ -423,12 +416,8 @@ std::string PagesInAnObjectStream(size_t padding) {
            packed + "\nendstream\nendobj\n";
     size_t xref = pdf.size();
     std::string entries;
-    auto entry = [&entries](int type, size_t field, int index) {
-        entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            entries += static_cast<char>((field >> shift) & 0xff);
-        }
-        entries += static_cast<char>(index);
+    auto entry = [&entries](int type, size_t field, size_t index) {
+        AppendXRefEntry(entries, type, field, index);
     };
     entry(0, 0, 0);
     entry(1, offsets[0], 0);
