@@ -83,7 +83,7 @@ TStreamFile ObjectStreamPdf(const TLayout& layout) {
     entries.push_back({1, file.XRef, 0});
     std::string table;
     for (const auto& [type, field, index] : entries) {
-        AppendXRefEntry(table, type, field, index, 2);
+        AppendXRefEntry(table, static_cast<int>(type), field, index, 2);
     }
     file.Bytes += std::to_string(entries.size() - 1) + " 0 obj\n<< /Type /XRef /Size " +
                   std::to_string(entries.size()) + " /W [ 1 4 2 ] /Root 1 0 R /Length " +
