@@ -34,7 +34,7 @@ private:
 // Owns a GDI font made for one measure.
 class TOwnedFont {
 public:
-    explicit TOwnedFont(const TFontSpec& spec) : Font(CreateLayoutFont(spec)) {}
+    explicit TOwnedFont(const TFontSpec& font) : Font(CreateLayoutFont(font)) {}
     ~TOwnedFont() { DeleteObject(Font); }
     TOwnedFont(const TOwnedFont&) = delete;
     TOwnedFont& operator=(const TOwnedFont&) = delete;

@@ -116,20 +116,20 @@ HWND TForm1::Component(const std::string& name) const {
 
 void TForm1::CreateControls() {
     for (size_t i = 0; i < FormLayout.Controls.size(); ++i) {
-        const TControlSpec& spec = FormLayout.Controls[i];
+        const TControlSpec& wanted = FormLayout.Controls[i];
         const TControlRow& row = AdaptedLayout.Controls[i];
-        HWND control = CreateControl(spec, row, FirstControlId + static_cast<int>(i));
-        Controls.emplace_back(spec.Name, control);
+        HWND control = CreateControl(wanted, row, FirstControlId + static_cast<int>(i));
+        Controls.emplace_back(wanted.Name, control);
     }
 }
 
-HWND TForm1::CreateControl(const TControlSpec& spec, const TControlRow& row, int id) {
+HWND TForm1::CreateControl(const TControlSpec& wanted, const TControlRow& row, int id) {
     const char* windowClass = "STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD extendedStyle = 0;
-    switch (spec.Kind) {
+    switch (wanted.Kind) {
     case TControlKind::Label:
-        style |= SS_NOPREFIX | (spec.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
+        style |= SS_NOPREFIX | (wanted.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
         break;
     case TControlKind::Edit:
         windowClass = "EDIT";
@@ -138,12 +138,12 @@ HWND TForm1::CreateControl(const TControlSpec& spec, const TControlRow& row, int
         break;
     case TControlKind::Button:
         windowClass = "BUTTON";
-        style |= WS_TABSTOP | (spec.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        style |= WS_TABSTOP | (wanted.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
     case TControlKind::List:
         windowClass = "COMBOBOX";
         style |= WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL |
-                 (spec.Editable ? CBS_DROPDOWN : CBS_DROPDOWNLIST);
+                 (wanted.Editable ? CBS_DROPDOWN : CBS_DROPDOWNLIST);
         break;
     }
     if (row.TabOrder < 0) {
@@ -157,7 +157,7 @@ HWND TForm1::CreateControl(const TControlSpec& spec, const TControlRow& row, int
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    Application.Instance(), nullptr);
     if (control == nullptr) {
-        FailWindows("The control " + spec.Name + " cannot be made");
+        FailWindows("The control " + wanted.Name + " cannot be made");
     }
     HFONT font = WindowFont;
     if (row.OwnFont) {
@@ -167,21 +167,21 @@ HWND TForm1::CreateControl(const TControlSpec& spec, const TControlRow& row, int
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     const WPARAM noLimit = 0; // 0x7FFFFFFE characters, the most an edit takes
-    const WPARAM limit = spec.MaxLength >= 0x7FFFFFFE || spec.MaxLength <= 0
+    const WPARAM limit = wanted.MaxLength >= 0x7FFFFFFE || wanted.MaxLength <= 0
                              ? noLimit
-                             : static_cast<WPARAM>(spec.MaxLength);
-    if (spec.Kind == TControlKind::Edit) {
+                             : static_cast<WPARAM>(wanted.MaxLength);
+    if (wanted.Kind == TControlKind::Edit) {
         SendMessageA(control, EM_SETLIMITTEXT, limit, 0);
-    } else if (spec.Kind == TControlKind::Label && spec.Transparent) {
+    } else if (wanted.Kind == TControlKind::Label && wanted.Transparent) {
         TransparentLabels.push_back(control);
-    } else if (spec.Kind == TControlKind::List) {
+    } else if (wanted.Kind == TControlKind::List) {
         SendMessageA(control, CB_LIMITTEXT, limit, 0);
-        for (const std::string& item : spec.Items) {
+        for (const std::string& item : wanted.Items) {
             const std::string entry = AnsiFromUtf8(item);
             const LRESULT added =
                 SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
             if (added == CB_ERR || added == CB_ERRSPACE) {
-                throw std::runtime_error("The list " + spec.Name + " takes no entry " + entry);
+                throw std::runtime_error("The list " + wanted.Name + " takes no entry " + entry);
             }
         }
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -200,7 +200,7 @@ HWND TForm1::CreateControl(const TControlSpec& spec, const TControlRow& row, int
         const LRESULT itemHeight = SendMessageA(control, CB_GETITEMHEIGHT, 0, 0);
         if (itemHeight != CB_ERR) {
             SetWindowPos(control, nullptr, 0, 0, rect.Width,
-                         rect.Height + spec.MaxVisibleItems * static_cast<int>(itemHeight) + 2,
+                         rect.Height + wanted.MaxVisibleItems * static_cast<int>(itemHeight) + 2,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }

@@ -91,7 +91,7 @@ private:
                                             LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    HWND CreateControl(const TControlSpec& spec, const TControlRow& row, int id);
+    HWND CreateControl(const TControlSpec& wanted, const TControlRow& row, int id);
     void FindComponents();
     void BindEvents();
     void ArrangeTabOrder();

@@ -22,10 +22,10 @@
 
 namespace {
 
-QFont QtFont(const tarn::TFontSpec& spec) {
-    QFont font(QString::fromStdString(spec.Family));
-    font.setPixelSize(spec.PixelSize);
-    font.setBold(spec.Bold);
+QFont QtFont(const tarn::TFontSpec& wanted) {
+    QFont font(QString::fromStdString(wanted.Family));
+    font.setPixelSize(wanted.PixelSize);
+    font.setBold(wanted.Bold);
     tarn::ApplyStandInWidth(font); // as the window draws its fonts
     return font;
 }

@@ -56,7 +56,7 @@ TRect ClientRect(HWND parent, HWND control) {
 // The font a control draws with, as GDI realises it.
 struct TLiveFont {
     std::string Face; // the realised face
-    TFontSpec Spec;   // as asked for
+    TFontSpec Asked;  // as asked for
     int TextHeight = 0;
 };
 
@@ -65,7 +65,7 @@ TLiveFont FontOf(HWND control) {
     LOGFONTA logical{};
     GetObjectA(font, sizeof(logical), &logical);
     TLiveFont live;
-    live.Spec = TFontSpec{logical.lfFaceName, -logical.lfHeight, logical.lfWeight >= FW_BOLD};
+    live.Asked = TFontSpec{logical.lfFaceName, -logical.lfHeight, logical.lfWeight >= FW_BOLD};
     HDC context = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(context, font);
     char face[LF_FACESIZE] = {};
@@ -108,7 +108,7 @@ TEST_F(TWindowLayout, ControlsMatchTheLayoutModel) {
         EXPECT_EQ(ClientRect(Form->Handle(), control), row.Rect);
         const TLiveFont font = FontOf(control);
         EXPECT_EQ(font.Face, "MS Sans Serif");
-        EXPECT_EQ(font.Spec, row.Font);
+        EXPECT_EQ(font.Asked, row.Font);
         EXPECT_EQ(WindowText(control), AnsiFromUtf8(row.Text));
         const auto place = std::find(tabSequence.begin(), tabSequence.end(), control);
         EXPECT_EQ(place == tabSequence.end() ? -1 : static_cast<int>(place - tabSequence.begin()),
@@ -132,17 +132,17 @@ TEST_F(TWindowLayout, FontsAndControlsFollowTheScreen) {
     // scales the controls by 13 / 16, as in the Qt window.
     const TLiveFont font = FontOf(Form->Edit1); // the window's font
     if (ExpectedPixelsPerInch() == 120) {
-        EXPECT_EQ(font.Spec, (TFontSpec{"MS Sans Serif", 14, false}));
+        EXPECT_EQ(font.Asked, (TFontSpec{"MS Sans Serif", 14, false}));
         EXPECT_EQ(font.TextHeight, 16);
         EXPECT_EQ(ClientRect(Form->Handle(), Form->Edit1), (TRect{20, 36, 602, 24}));
         EXPECT_EQ(ClientRect(Form->Handle(), Form->Label8), (TRect{24, 192, 321, 113}));
-        EXPECT_EQ(FontOf(Form->Button2).Spec, (TFontSpec{"MS Sans Serif", 17, true}));
+        EXPECT_EQ(FontOf(Form->Button2).Asked, (TFontSpec{"MS Sans Serif", 17, true}));
     } else {
-        EXPECT_EQ(font.Spec, (TFontSpec{"MS Sans Serif", 11, false}));
+        EXPECT_EQ(font.Asked, (TFontSpec{"MS Sans Serif", 11, false}));
         EXPECT_EQ(font.TextHeight, 13);
         EXPECT_EQ(ClientRect(Form->Handle(), Form->Edit1), (TRect{16, 29, 489, 21}));
         EXPECT_EQ(ClientRect(Form->Handle(), Form->Label8), (TRect{20, 156, 260, 92}));
-        EXPECT_EQ(FontOf(Form->Button2).Spec, (TFontSpec{"MS Sans Serif", 14, true}));
+        EXPECT_EQ(FontOf(Form->Button2).Asked, (TFontSpec{"MS Sans Serif", 14, true}));
     }
     // Edits and lists: their font's text height plus 8.
     for (HWND control : {Form->Edit1, Form->Edit4, Form->LPos, Form->LCol}) {
