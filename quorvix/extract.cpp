@@ -56,12 +56,18 @@ struct TOpenedFile {
 
 // Opens `input` into `opened` and finds pages `first` to `first + count - 1` in it. Throws
 // TQuorvixError; `mayRebuild` tells whether the failure may be damage that qpdf could not repair:
-// the file does not open, or has no page tree or not the pages wanted after qpdf warned.
+// the file does not open for damage, or has no page tree or not the pages wanted after qpdf
+// warned.
 void OpenAndFind(TOpenedFile& opened, std::shared_ptr<InputSource> input, int64_t first,
                  int64_t count, bool& mayRebuild) {
     MakeQuiet(opened.Pdf);
-    mayRebuild = true;
-    RunStep(Opening, [&] { opened.Pdf.processInputSource(input); });
+    // Only damage is worth rebuilding for: not a password, nor a file the system cannot read.
+    try {
+        RunStep(Opening, [&] { opened.Pdf.processInputSource(input); });
+    } catch (const TQuorvixError& e) {
+        mayRebuild = e.GetCode() == QUORVIX_E_DAMAGED;
+        throw;
+    }
     opened.Reader = std::make_unique<TObjectReader>(opened.Pdf, input);
     TObjectReader& reader = *opened.Reader;
     int32_t failure = 0;
