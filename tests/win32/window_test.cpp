@@ -153,10 +153,15 @@ TEST_F(TWindowLayout, FontsAndControlsFollowTheScreen) {
 TEST_F(TWindowLayout, WindowHasItsCaptionOuterGeometryAndFrame) {
     EXPECT_EQ(ClassName(Form->Handle()), "TForm1");
     EXPECT_EQ(WindowText(Form->Handle()), Caption);
-    RECT outer{};
-    GetWindowRect(Form->Handle(), &outer);
-    EXPECT_EQ((TRect{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top}),
-              (TRect{433, 139, 691, 400}));
+    // The window manager may show the window elsewhere for a moment before it takes the place
+    // the window asks for.
+    auto outerRect = [this] {
+        RECT outer{};
+        GetWindowRect(Form->Handle(), &outer);
+        return TRect{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+    };
+    WaitFor([&] { return outerRect() == TRect{433, 139, 691, 400}; });
+    EXPECT_EQ(outerRect(), (TRect{433, 139, 691, 400}));
     const LONG style = GetWindowLongA(Form->Handle(), GWL_STYLE);
     for (const LONG flag :
          {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) {
