@@ -8,6 +8,7 @@
 
 #include "tests/support/recording_library.h"
 #include "tests/ui/qt_test_main.h"
+#include "tests/ui/tab_sequence.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -107,21 +108,7 @@ void TLayoutModelTest::initTestCase() {
     QCOMPARE(Form->font().pixelSize(), Model.WindowFont.PixelSize);
 
     // The tab order, walked with the Tab key from Edit1.
-    Form->Edit1->setFocus(Qt::OtherFocusReason);
-    for (int step = 0; step < 12; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr) {
-            break;
-        }
-        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
-            focus = focus->parentWidget();
-        }
-        if (TabSequence.contains(focus->objectName())) {
-            break;
-        }
-        TabSequence.append(focus->objectName());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    TabSequence = tarn::test::TabSequence(Form->Edit1);
 }
 
 void TLayoutModelTest::cleanupTestCase() {

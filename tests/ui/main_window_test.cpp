@@ -5,6 +5,7 @@
 
 #include "tests/support/recording_library.h"
 #include "tests/ui/qt_test_main.h"
+#include "tests/ui/tab_sequence.h"
 #include "ui/application.h"
 #include "ui/scaling.h"
 
@@ -212,23 +213,7 @@ void TMainWindowTest::Controls() {
 }
 
 QList<QString> TMainWindowTest::TabSequence() {
-    QList<QString> sequence;
-    Form->Edit1->setFocus(Qt::OtherFocusReason);
-    for (int step = 0; step < 12; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr) {
-            break;
-        }
-        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
-            focus = focus->parentWidget();
-        }
-        if (sequence.contains(focus->objectName())) {
-            break;
-        }
-        sequence.append(focus->objectName());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return sequence;
+    return tarn::test::TabSequence(Form->Edit1);
 }
 
 void TMainWindowTest::WindowFontFollowsTheScreen() {
