@@ -106,46 +106,72 @@ std::optional<std::string> Decoded(QPDFObjectHandle stream) {
     return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
-// Tells whether the index just written to `written` reads back: it opens, holds `run`'s pages,
-// and the content streams of its first page decode: the stamp's own when `stamped`, else each as
-// the big file's does (where the big file's does). Catches what qpdf writes but cannot read
-// again, such as the encryption of a big file whose encryption dictionary lies about its key.
-bool ReadsBack(const fs::path& written, const TPageRun& run, bool stamped) {
+// What the index just written must show when it is read back: as many pages as the run, and
+// on its first page the content streams of the big file's first page, each decoding as there
+// (where it decodes there), with the stamp's two streams around them when the index is stamped.
+struct TReadBack {
+    size_t Pages = 0;
+    bool Stamped = false;
+    std::vector<std::optional<std::string>> Streams; // decoded; left out of a stamped index
+    size_t StreamCount = 0;
+};
+
+TReadBack ExpectedReadBack(const TPageRun& run, bool stamped) {
+    TReadBack expected;
+    expected.Pages = run.Pages.size();
+    expected.Stamped = stamped;
+    if (run.Pages.empty()) {
+        return expected;
+    }
+    std::vector<QPDFObjectHandle> theirs =
+        ContentStreams(QPDFObjectHandle(run.Pages.front().Page).getKey("/Contents"));
+    expected.StreamCount = theirs.size();
+    if (!stamped) {
+        for (QPDFObjectHandle& stream : theirs) {
+            expected.Streams.push_back(Decoded(stream));
+        }
+    }
+    return expected;
+}
+
+// Tells whether the index just written to `written` reads back as `expected` says. Catches what
+// qpdf writes but cannot read again, such as the encryption of a big file whose encryption
+// dictionary lies about its key.
+bool ReadsBack(const fs::path& written, const TReadBack& expected) {
     QPDF copy;
     MakeQuiet(copy);
     copy.processFile(written.string().c_str());
     const std::vector<QPDFObjectHandle>& pages = copy.getAllPages();
-    if (pages.size() != run.Pages.size() || pages.empty()) {
+    if (pages.size() != expected.Pages || pages.empty()) {
         return false;
     }
     std::vector<QPDFObjectHandle> ours =
         ContentStreams(QPDFObjectHandle(pages.front()).getKey("/Contents"));
-    std::vector<QPDFObjectHandle> theirs =
-        ContentStreams(QPDFObjectHandle(run.Pages.front().Page).getKey("/Contents"));
-    if (stamped) {
+    if (expected.Stamped) {
         // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
         // own, written as the copied ones are, show that the index's streams read back.
-        return ours.size() == theirs.size() + 2 && Decoded(ours.front()) == "q\n" &&
+        return ours.size() == expected.StreamCount + 2 && Decoded(ours.front()) == "q\n" &&
                Decoded(ours.back()).has_value();
     }
-    if (ours.size() != theirs.size()) {
+    if (ours.size() != expected.StreamCount) {
         return false;
     }
-    for (size_t i = 0; i < theirs.size(); ++i) {
-        std::optional<std::string> expected = Decoded(theirs[i]);
-        if (expected && Decoded(ours[i]) != expected) {
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (expected.Streams[i] && Decoded(ours[i]) != expected.Streams[i]) {
             return false;
         }
     }
     return true;
 }
 
-void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& indexPath,
-                uint32_t permissions, const TPageRun& run, bool stamped,
+// Writes `index` into `file`. The big file `opened` and `index` are freed once the index is
+// written, before it is read back: a long run holds what it copied only once.
+void WriteIndex(std::unique_ptr<TOpenedFile>& opened, int extensionLevel,
+                std::unique_ptr<QPDF>& index, TAtomicFile& file, bool stamped,
                 const TExtractOptions& options) {
-    TAtomicFile file(indexPath, permissions);
+    QPDF& source = opened->Pdf;
     RunStep(Writing, [&] {
-        QPDFWriter writer(index);
+        QPDFWriter writer(*index);
         writer.setOutputPipeline(&file);
         writer.setStaticID(options.StaticId);
         writer.setDecodeLevel(qpdf_dl_none);
@@ -159,10 +185,14 @@ void WriteIndex(QPDF& source, int extensionLevel, QPDF& index, const fs::path& i
         }
         writer.write();
     });
+    TReadBack expected;
+    RunStep(Writing, [&] { expected = ExpectedReadBack(opened->Run, stamped); });
+    index.reset();
+    opened.reset();
     // A result that says pages were written must mean those pages can be read.
     bool readable = false;
     if (!file.HasFailed()) {
-        RunStep(Writing, [&] { readable = ReadsBack(file.TemporaryPath(), run, stamped); });
+        RunStep(Writing, [&] { readable = ReadsBack(file.TemporaryPath(), expected); });
     }
     if (!readable) {
         throw TQuorvixError(QUORVIX_E_WRITE);
@@ -213,20 +243,22 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
         throw TQuorvixError(QUORVIX_E_TOO_MANY);
     }
+    auto pages = static_cast<int32_t>(run.Pages.size());
 
-    QPDF index;
-    MakeQuiet(index);
-    index.emptyPDF();
+    auto index = std::make_unique<QPDF>();
+    MakeQuiet(*index);
+    index->emptyPDF();
     TIndexStamp stamp;
     stamp.LinkText = settings.LinkText;
     stamp.Position = settings.Position;
     stamp.TextColour = settings.TextColour;
     stamp.BigFileName = bigFile.filename().string();
-    BuildIndex(source, reader, index, run, stamp);
+    BuildIndex(source, reader, *index, run, stamp);
 
-    WriteIndex(source, ExtensionLevel(reader, reader.Catalog()), index, IndexPathFor(bigFile),
-               input->Permissions(), run, !stamp.LinkText.empty(), options);
-    return static_cast<int32_t>(run.Pages.size());
+    TAtomicFile file(IndexPathFor(bigFile), input->Permissions());
+    WriteIndex(opened, ExtensionLevel(reader, reader.Catalog()), index, file,
+               !stamp.LinkText.empty(), options);
+    return pages;
 }
 
 int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,

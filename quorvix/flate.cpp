@@ -5,6 +5,12 @@
 #include <cstdlib>
 
 namespace quorvix {
+namespace {
+
+// The largest inflating buffer kept for the next stream.
+constexpr size_t KeptBuffer = size_t{4} << 20;
+
+} // namespace
 
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
@@ -55,16 +61,25 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
     if (zs == nullptr) {
         return false;
     }
-    std::string inflated(room, '\0');
+    // Inflated into the inflater's buffer, kept from stream to stream; the result gets a string
+    // of its own size: a cache of many decoded streams holds no room they do not use.
+    std::string& inflated = inflater.Buffer();
+    size_t capacity = room;
+    auto growTo = [&inflated](size_t size) {
+        if (inflated.size() < size) {
+            inflated.resize(size);
+        }
+    };
+    growTo(capacity);
     zs->next_in = const_cast<Bytef*>(raw);
     zs->avail_in = static_cast<uInt>(rawSize);
     size_t produced = 0;
     bool ended = false;
     for (;;) {
         zs->next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
-        zs->avail_out = static_cast<uInt>(inflated.size() - produced);
+        zs->avail_out = static_cast<uInt>(capacity - produced);
         int status = inflate(zs, Z_NO_FLUSH);
-        produced = inflated.size() - zs->avail_out;
+        produced = capacity - zs->avail_out;
         if (status == Z_STREAM_END) {
             ended = true;
             break;
@@ -72,20 +87,28 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
         if ((status != Z_OK && status != Z_BUF_ERROR) || zs->avail_out != 0) {
             break; // damaged, or the data stops short
         }
-        if (wanted != 0 || inflated.size() >= limit) {
+        if (wanted != 0 || capacity >= limit) {
             break; // as much as is wanted, or allowed
         }
-        inflated.resize(std::min(inflated.size() * 2, limit));
+        capacity = std::min(capacity * 2, limit);
+        growTo(capacity);
     }
+    // A buffer grown for a rare big stream is not kept for the rest of the run.
+    auto release = [&inflated] {
+        if (inflated.size() > KeptBuffer) {
+            std::string().swap(inflated);
+        }
+    };
     if (wanted == 0 && !ended) {
-        if (exceeded != nullptr && inflated.size() >= limit && zs->avail_out == 0) {
+        if (exceeded != nullptr && capacity >= limit && zs->avail_out == 0) {
             *exceeded = true;
         }
+        release();
         return false;
     }
-    inflated.resize(produced);
     if (!png) {
-        decoded = std::move(inflated);
+        decoded.assign(inflated, 0, produced);
+        release();
         return true;
     }
     decoded.assign((produced / (rowSize + 1)) * rowSize, '\0');
@@ -123,11 +146,13 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
                 break;
             }
             default:
+                release();
                 return false;
             }
             now[i] = static_cast<unsigned char>(value & 0xff);
         }
     }
+    release();
     return true;
 }
 

@@ -10,7 +10,8 @@ namespace quorvix {
 // The most that DecodeFlatePng inflates a stream to.
 constexpr size_t MaxInflated = size_t{1} << 28;
 
-// One zlib inflater, reset for each stream: its state and window are allocated once.
+// One zlib inflater, reset for each stream: its state, its window and the buffer it inflates into
+// are allocated once, not for every stream.
 class TInflater {
 public:
     TInflater() = default;
@@ -32,9 +33,13 @@ public:
         return Ready ? &Stream : nullptr;
     }
 
+    // Where DecodeFlatePng inflates to before the result takes just the bytes it needs.
+    std::string& Buffer() { return Inflated; }
+
 private:
     z_stream Stream{};
     bool Ready = false;
+    std::string Inflated;
 };
 
 // Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as

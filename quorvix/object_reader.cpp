@@ -45,14 +45,25 @@ private:
     size_t Limit;
 };
 
+// What an object read from `start` to `end` of its stream's data counts against the cache.
+size_t ParsedCost(size_t start, size_t end) {
+    constexpr size_t EntryCost = 32; // the entry itself, for objects of a few bytes
+    return EntryCost + (end > start ? end - start : 0);
+}
+
 } // namespace
 
 const TObjectReader::TStream& TObjectReader::Stream(int number) {
-    auto [it, added] = Streams.try_emplace(number);
-    TStream& stream = it->second;
-    if (!added) {
-        return stream;
+    if (TStream* known = Streams.Find(number)) {
+        return *known;
     }
+    TStream stream = Decode(number);
+    size_t cost = stream.Data.size() + stream.Offsets.size() * sizeof(stream.Offsets[0]);
+    return Streams.Add(number, std::move(stream), cost);
+}
+
+TObjectReader::TStream TObjectReader::Decode(int number) {
+    TStream stream;
     try {
         QPDFObjectHandle object = Source.getObject(number, 0);
         if (!object.isStream()) {
@@ -131,8 +142,10 @@ const TObjectReader::TStream& TObjectReader::Stream(int number) {
     return stream;
 }
 
-TObjectReader::TObjectReader(QPDF& source, std::shared_ptr<InputSource> input)
-    : Source(source), Input(std::move(input)) {}
+TObjectReader::TObjectReader(QPDF& source, std::shared_ptr<InputSource> input,
+                             TReaderBudgets budgets)
+    : Source(source), Input(std::move(input)), Streams(budgets.StreamBytes),
+      Parsed(budgets.ObjectText) {}
 
 TObjectReader::~TObjectReader() = default;
 
@@ -188,8 +201,8 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         return object;
     }
     QPDFObjGen og = object.getObjGen();
-    if (auto it = Parsed.find(og); it != Parsed.end()) {
-        return it->second;
+    if (QPDFObjectHandle* known = Parsed.Find(og)) {
+        return *known;
     }
     if (!XRefRead) {
         XRefRead = true;
@@ -208,16 +221,17 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         return object;
     }
     QPDFObjectHandle result = object;
+    size_t start = stream.First + offset->second;
+    size_t end = start;
     // The common syntax is read here; qpdf's parser reads the rest.
     if (ParseObject(reinterpret_cast<const unsigned char*>(stream.Data.data()), stream.Data.size(),
-                    stream.First + offset->second, Source, "object " + og.unparse(' '), result)) {
-        Parsed.emplace(og, result);
-        return result;
+                    start, Source, "object " + og.unparse(' '), result, &end)) {
+        return Parsed.Add(og, result, ParsedCost(start, end));
     }
     try {
         auto input = std::make_shared<BufferInputSource>(
             "object stream " + std::to_string(streamNumber), stream.Data);
-        input->seek(static_cast<qpdf_offset_t>(stream.First + offset->second), SEEK_SET);
+        input->seek(static_cast<qpdf_offset_t>(start), SEEK_SET);
         QPDFTokenizer tokenizer;
         bool empty = false;
         QPDFObjectHandle parsed = QPDFObjectHandle::parse(input, "object " + og.unparse(' '),
@@ -225,13 +239,13 @@ QPDFObjectHandle TObjectReader::Read(QPDFObjectHandle object) {
         if (!empty) {
             result = parsed;
         }
+        end = static_cast<size_t>(std::max<qpdf_offset_t>(input->tell(), 0));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
         result = object;
     }
-    Parsed.emplace(og, result);
-    return result;
+    return Parsed.Add(og, result, ParsedCost(start, end));
 }
 
 } // namespace quorvix

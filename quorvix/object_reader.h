@@ -13,6 +13,8 @@
 //   differently and a comparison fails, the reader gives that case up to qpdf; it never imitates
 //   the new behaviour.
 
+#include "quorvix/recent_cache.h"
+
 #include <map>
 #include <memory>
 #include <qpdf/Buffer.hh>
@@ -27,6 +29,16 @@ namespace quorvix {
 
 class TInflater;
 
+// What the reader keeps of what it read: the decoded object streams, by the bytes of their data,
+// and the objects read from them, by the bytes of their text (which they take some twenty times
+// over as qpdf's objects). A run through the destinations of a big file touches nearly all of
+// them; the budgets hold what the links of a few hundred pages of a 20,000-page manual touch,
+// and no more. Each is kept between one and two budgets (TRecentCache).
+struct TReaderBudgets {
+    size_t StreamBytes = size_t{32} << 20;
+    size_t ObjectText = size_t{8} << 20;
+};
+
 // Reads single objects of the big file for looking at them only. qpdf resolves an object kept in
 // an object stream by parsing every object of that stream (often a few hundred) and keeps them
 // all until the file is closed; following a destination, a name tree or the page tree touches a
@@ -38,7 +50,8 @@ public:
     // `input` is the file qpdf reads `source` from; with it, the reader learns which objects lie
     // in object streams from the file's cross-reference streams instead of a copy of qpdf's whole
     // table. Its position is left as it was found.
-    explicit TObjectReader(QPDF& source, std::shared_ptr<InputSource> input = nullptr);
+    explicit TObjectReader(QPDF& source, std::shared_ptr<InputSource> input = nullptr,
+                           TReaderBudgets budgets = {});
     ~TObjectReader();
     TObjectReader(const TObjectReader&) = delete;
     TObjectReader& operator=(const TObjectReader&) = delete;
@@ -69,6 +82,7 @@ private:
     };
 
     const TStream& Stream(int number);
+    TStream Decode(int number);
     TInflater& Inflater();
     void LearnStreams();
 
@@ -79,8 +93,8 @@ private:
     std::unique_ptr<TInflater> InflaterValue;
     // For each object number, the object stream holding it (generation 0), or 0.
     std::vector<int> StreamOf;
-    std::map<int, TStream> Streams;
-    std::map<QPDFObjGen, QPDFObjectHandle> Parsed;
+    TRecentCache<int, TStream> Streams;
+    TRecentCache<QPDFObjGen, QPDFObjectHandle> Parsed;
     std::vector<int> Refused;
 };
 

@@ -81,13 +81,15 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
         EXPECT_GT(inStreams, 5);
         EXPECT_EQ(reader.Catalog().unparse(), plain->getRoot().unparseResolved());
     }
-    // Objects of several compressed object streams, asked for in a scattered order.
-    {
+    // Objects of several compressed object streams, asked for in a scattered order, twice: with
+    // room for all, and with room for none, so that each stream and object is read again.
+    for (TReaderBudgets budgets : {TReaderBudgets{}, TReaderBudgets{1, 1}}) {
+        SCOPED_TRACE(budgets.StreamBytes);
         std::string bytes = WithObjectStreams(450);
         std::shared_ptr<InputSource> input;
         std::shared_ptr<QPDF> pdf = Open(bytes, &input);
         std::shared_ptr<QPDF> plain = Open(bytes);
-        TObjectReader reader(*pdf, input);
+        TObjectReader reader(*pdf, input, budgets);
         std::vector<QPDFObjGen> all;
         std::set<int> streams;
         for (auto& [og, entry] : pdf->getXRefTable()) {
@@ -97,11 +99,15 @@ TEST(ObjectReader, ReadsEachObjectAsQpdfDoesWithoutResolvingItsStream) {
             }
         }
         EXPECT_GE(streams.size(), 4U);
-        std::shuffle(all.begin(), all.end(), std::mt19937(7));
-        for (QPDFObjGen og : all) {
-            QPDFObjectHandle read = reader.Read(pdf->getObject(og));
-            EXPECT_FALSE(read.isIndirect()) << og.unparse(' ');
-            EXPECT_EQ(read.unparse(), plain->getObject(og).unparseResolved()) << og.unparse(' ');
+        std::mt19937 random(7);
+        for (int round = 0; round < 2; ++round) {
+            std::shuffle(all.begin(), all.end(), random);
+            for (QPDFObjGen og : all) {
+                QPDFObjectHandle read = reader.Read(pdf->getObject(og));
+                EXPECT_FALSE(read.isIndirect()) << og.unparse(' ');
+                EXPECT_EQ(read.unparse(), plain->getObject(og).unparseResolved())
+                    << og.unparse(' ');
+            }
         }
     }
     // A file with a plain cross-reference table has no object streams: all is left to qpdf.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <utility>
+
+namespace quorvix {
+
+// A cache that keeps what was used lately, in two generations: entries go into the newer one;
+// once the costs of its entries pass the budget it becomes the older one, and the older one is
+// freed. An entry found in the older generation moves into the newer one. What it holds stays
+// between one and two budgets, however long the run.
+template <typename Key, typename Value>
+class TRecentCache {
+public:
+    explicit TRecentCache(size_t budget) : Budget(budget) {}
+
+    // The entry of `key`, or null. Valid until the next Find or Add.
+    Value* Find(const Key& key) {
+        if (auto it = Newer.find(key); it != Newer.end()) {
+            return &it->second.Item;
+        }
+        auto it = Older.find(key);
+        if (it == Older.end()) {
+            return nullptr;
+        }
+        auto node = Older.extract(it);
+        size_t cost = node.mapped().Cost;
+        Value* value = &node.mapped().Item;
+        MakeRoom(cost);
+        Newer.insert(std::move(node));
+        NewerCost += cost;
+        return value;
+    }
+
+    // Adds `value` as the entry of `key`, which has none, at the cost `cost`; returns it. Valid
+    // until the next Find or Add.
+    Value& Add(const Key& key, Value value, size_t cost) {
+        MakeRoom(cost);
+        NewerCost += cost;
+        return Newer.emplace(key, TEntry{std::move(value), cost}).first->second.Item;
+    }
+
+private:
+    struct TEntry {
+        Value Item;
+        size_t Cost = 0;
+    };
+
+    void MakeRoom(size_t cost) {
+        if (!Newer.empty() && NewerCost + cost > Budget) {
+            Older = std::move(Newer);
+            Newer.clear();
+            NewerCost = 0;
+        }
+    }
+
+    size_t Budget;
+    std::map<Key, TEntry> Newer;
+    std::map<Key, TEntry> Older;
+    size_t NewerCost = 0;
+};
+
+} // namespace quorvix

@@ -1,0 +1,65 @@
+// The cache that keeps what was used lately within a budget.
+#include "quorvix/recent_cache.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quorvix::test {
+namespace {
+
+int Held(TRecentCache<int, std::string>& cache, int last) {
+    int held = 0;
+    for (int key = 0; key <= last; ++key) {
+        held += cache.Find(key) != nullptr ? 1 : 0;
+    }
+    return held;
+}
+
+TEST(RecentCache, HoldsTheLatestEntriesWithinTwoBudgets) {
+    // Costs of 10 against a budget of 100: never more than 20 entries, never fewer than the last
+    // 10 added, however many were.
+    for (int added : {5, 10, 11, 25, 1000}) {
+        SCOPED_TRACE(added);
+        TRecentCache<int, std::string> cache(100);
+        for (int key = 0; key < added; ++key) {
+            cache.Add(key, std::to_string(key), 10);
+        }
+        int latest = 0;
+        for (int key = std::max(0, added - 10); key < added; ++key) {
+            std::string* found = cache.Find(key);
+            ASSERT_NE(found, nullptr) << key;
+            EXPECT_EQ(*found, std::to_string(key));
+            ++latest;
+        }
+        EXPECT_EQ(latest, std::min(added, 10));
+        EXPECT_LE(Held(cache, added), 20);
+    }
+}
+
+TEST(RecentCache, KeepsWhatIsUsedAndDropsWhatIsNot) {
+    TRecentCache<int, std::string> cache(100);
+    cache.Add(0, "used", 10);
+    cache.Add(1, "not used", 10);
+    for (int key = 2; key < 200; ++key) {
+        cache.Add(key, std::to_string(key), 10);
+        ASSERT_NE(cache.Find(0), nullptr) << key; // found again and again: never dropped
+    }
+    EXPECT_EQ(*cache.Find(0), "used");
+    EXPECT_EQ(cache.Find(1), nullptr);
+}
+
+TEST(RecentCache, AnEntryDearerThanTheBudgetIsHeldThenDroppedAsAnyOther) {
+    TRecentCache<int, std::string> cache(100);
+    cache.Add(0, "small", 10);
+    EXPECT_EQ(cache.Add(1, "big", 500), "big");
+    ASSERT_NE(cache.Find(1), nullptr);
+    for (int key = 2; key < 30; ++key) {
+        cache.Add(key, std::to_string(key), 10);
+    }
+    EXPECT_EQ(cache.Find(1), nullptr);
+    EXPECT_EQ(cache.Find(0), nullptr);
+    EXPECT_NE(cache.Find(29), nullptr);
+}
+
+} // namespace
+} // namespace quorvix::test
