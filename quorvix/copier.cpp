@@ -81,12 +81,12 @@ void TObjectCopier::OverrideKey(QPDFObjGen owner, const std::string& key,
 }
 
 QPDFObjectHandle TObjectCopier::Copy(QPDFObjectHandle value) {
-    QPDFObjectHandle result = Convert(value);
+    QPDFObjectHandle result = Convert(value, false);
     Drain();
     return result;
 }
 
-QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value) {
+QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value, bool shareScalar) {
     if (value.isIndirect()) {
         QPDFObjGen og = value.getObjGen();
         if (auto page = Pages.find(og); page != Pages.end()) {
@@ -125,7 +125,10 @@ QPDFObjectHandle TObjectCopier::Convert(QPDFObjectHandle value) {
         Work.push_back(TPending{value, copy});
         return copy;
     }
-    return CopyScalar(value);
+    // A direct number, name, string or boolean inside a copied dictionary or array is the
+    // source's own: values never change, and qpdf's writer takes direct objects of another
+    // document as they are. Most of what a page's fonts and resources hold is such values.
+    return shareScalar ? value : CopyScalar(value);
 }
 
 void TObjectCopier::FillDictionary(QPDFObjectHandle source, QPDFObjectHandle target,
@@ -141,7 +144,7 @@ void TObjectCopier::FillDictionary(QPDFObjectHandle source, QPDFObjectHandle tar
                 item = it->second;
             }
         }
-        QPDFObjectHandle copy = Convert(item);
+        QPDFObjectHandle copy = Convert(item, true);
         if (!copy.isNull()) {
             target.replaceKey(key, copy);
         }
@@ -149,20 +152,41 @@ void TObjectCopier::FillDictionary(QPDFObjectHandle source, QPDFObjectHandle tar
     if (overrides != nullptr) {
         for (auto [key, value] : *overrides) {
             if (!source.hasKey(key) && !value.isNull()) {
-                target.replaceKey(key, Convert(value));
+                target.replaceKey(key, Convert(value, true));
             }
         }
     }
 }
 
+QPDFObjectHandle TObjectCopier::FilledAs(QPDFObjectHandle target, QPDFObjectHandle filled) {
+    // qpdf lets no object of another document into an indirect object of the target, but takes
+    // it inside a direct one: an indirect copy is filled as a direct object, which then becomes
+    // the indirect object's value.
+    if (!target.isIndirect()) {
+        return target;
+    }
+    Filled.push_back(TFilled{target.getObjGen(), filled});
+    return filled;
+}
+
 void TObjectCopier::FillStream(QPDFObjectHandle source, QPDFObjectHandle target) {
     auto overrides = Overrides.find(source.getObjGen());
-    QPDFObjectHandle targetDict = target.getDict();
+    // Filled as a direct dictionary, as FilledAs fills: the stream's own belongs to the target.
+    QPDFObjectHandle targetDict = QPDFObjectHandle::newDictionary();
     FillDictionary(source.getDict(), targetDict, true,
                    overrides == Overrides.end() ? nullptr : &overrides->second);
-    target.replaceStreamData(std::make_shared<TSourceStreamData>(source),
-                             targetDict.getKey("/Filter"), targetDict.getKey("/DecodeParms"));
-    if (!targetDict.getKey("/Filter").isNull()) {
+    // The stream sets these two again as its own; they must not be the source's.
+    QPDFObjectHandle filter = targetDict.getKey("/Filter");
+    QPDFObjectHandle parameters = targetDict.getKey("/DecodeParms");
+    if (filter.isScalar()) {
+        filter = CopyScalar(filter);
+    }
+    if (parameters.isScalar()) {
+        parameters = CopyScalar(parameters);
+    }
+    target.replaceDict(targetDict);
+    target.replaceStreamData(std::make_shared<TSourceStreamData>(source), filter, parameters);
+    if (!filter.isNull()) {
         // Already filtered data is written as it is: left to itself the writer first tries to
         // recompress it and, for filters it cannot decode (JPEG and the like), reads it twice.
         target.setFilterOnWrite(false);
@@ -182,13 +206,19 @@ void TObjectCopier::Drain() {
                     overrides = &it->second;
                 }
             }
-            FillDictionary(next.Source, next.Target, false, overrides);
+            FillDictionary(next.Source, FilledAs(next.Target, QPDFObjectHandle::newDictionary()),
+                           false, overrides);
         } else {
+            QPDFObjectHandle target = FilledAs(next.Target, QPDFObjectHandle::newArray());
             for (auto& item : next.Source.aitems()) {
-                next.Target.appendItem(Convert(item));
+                target.appendItem(Convert(item, true));
             }
         }
     }
+    for (TFilled& filled : Filled) {
+        Target.replaceObject(filled.Object, filled.Value);
+    }
+    Filled.clear();
 }
 
 } // namespace quorvix

@@ -46,7 +46,17 @@ private:
         QPDFObjectHandle Target;
     };
 
-    QPDFObjectHandle Convert(QPDFObjectHandle value);
+    struct TFilled {
+        QPDFObjGen Object; // of the target
+        QPDFObjectHandle Value;
+    };
+
+    // `shareScalar`: the result goes into a copied dictionary or array, where a direct scalar
+    // value of the source may be taken as it is.
+    QPDFObjectHandle Convert(QPDFObjectHandle value, bool shareScalar);
+    // Returns what to fill for the target object `target`: itself when direct, else `filled`,
+    // which becomes its value once the work is done.
+    QPDFObjectHandle FilledAs(QPDFObjectHandle target, QPDFObjectHandle filled);
     void FillDictionary(QPDFObjectHandle source, QPDFObjectHandle target, bool isStreamDict,
                         const std::map<std::string, QPDFObjectHandle>* overrides);
     void FillStream(QPDFObjectHandle source, QPDFObjectHandle target);
@@ -57,6 +67,7 @@ private:
     std::map<QPDFObjGen, QPDFObjectHandle> Pages;
     std::map<QPDFObjGen, std::map<std::string, QPDFObjectHandle>> Overrides;
     std::vector<TPending> Work;
+    std::vector<TFilled> Filled;
 };
 
 } // namespace quorvix

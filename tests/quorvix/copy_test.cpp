@@ -1,7 +1,11 @@
 // What the index file carries: only what its pages use, links only where they lead.
 #include "tests/quorvix/test_support.h"
 
+#include "quorvix/copier.h"
+
 #include <gtest/gtest.h>
+#include <memory>
+#include <qpdf/QPDFWriter.hh>
 #include <set>
 
 namespace quorvix::test {
@@ -21,6 +25,79 @@ std::set<std::string> Marks(QPDF& pdf) {
         }
     }
     return marks;
+}
+
+// `value` written out with its indirect objects in place of their references, `depth` deep: the
+// same for a faithful copy in another document (which writes an indirect number as a direct one).
+std::string Spelled(QPDFObjectHandle value, int depth = 4) {
+    if (value.isIndirect() && value.isScalar()) {
+        return value.shallowCopy().unparse();
+    }
+    if (value.isIndirect()) {
+        if (depth == 0) {
+            return "R";
+        }
+        std::string text = "{";
+        text += Spelled(value.shallowCopy(), depth - 1);
+        return text + "}";
+    }
+    if (value.isArray()) {
+        std::string text = "[";
+        for (auto& item : value.aitems()) {
+            text += ' ';
+            text += Spelled(item, depth);
+        }
+        return text + " ]";
+    }
+    if (value.isDictionary()) {
+        std::string text = "<<";
+        for (auto& [key, item] : value.ditems()) {
+            text += ' ';
+            text += key;
+            text += ' ';
+            text += Spelled(item, depth);
+        }
+        return text + " >>";
+    }
+    return value.unparse();
+}
+
+TEST(Copier, CopiesStayWholeOnceTheSourceIsClosed) {
+    // Values of every kind, direct and indirect, nested, and a reference back to the object.
+    TPdfBuilder builder;
+    builder.AddPages(1);
+    QPDFObjectHandle font = builder.Object(
+        "<< /Type /Font /Name /F1 /Text (a \\(string\\)) /Flag true /Nothing null "
+        "/Box [ 0 0 612.5 -792 ] /Inner << /Deep [ /A <00ff> [ 1.5 false ] ] >> >>");
+    font.replaceKey("/Widths", builder.Object("[ 250 333.5 -7 ]"));
+    font.replaceKey("/Size", builder.Object("12"));
+    font.replaceKey("/Self", font);
+    builder.Pdf().getRoot().replaceKey("/TestFont", font);
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams);
+        builder.UseObjectStreams(objectStreams);
+        std::string bytes = builder.SaveToString();
+        auto source = std::make_unique<QPDF>();
+        source->processMemoryFile("big", bytes.data(), bytes.size());
+        QPDFObjectHandle original = source->getRoot().getKey("/TestFont");
+        std::string expected = Spelled(original);
+
+        QPDF target;
+        target.emptyPDF();
+        TObjectCopier copier(target);
+        target.getRoot().replaceKey("/TestFont", copier.Copy(original));
+        source.reset();
+        EXPECT_EQ(Spelled(target.getRoot().getKey("/TestFont")), expected);
+
+        QPDFWriter writer(target);
+        writer.setOutputMemory();
+        writer.write();
+        auto written = writer.getBufferSharedPointer();
+        QPDF reread;
+        reread.processMemoryFile("index", reinterpret_cast<const char*>(written->getBuffer()),
+                                 written->getSize());
+        EXPECT_EQ(Spelled(reread.getRoot().getKey("/TestFont")), expected);
+    }
 }
 
 // Run on a file with plain objects and on one with object streams (read through the object
