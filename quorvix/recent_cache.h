@@ -10,8 +10,7 @@ namespace quorvix {
 // once the costs of its entries pass the budget it becomes the older one, and the older one is
 // freed. An entry found in the older generation moves into the newer one. What it holds stays
 // between one and two budgets, however long the run.
-template <typename Key, typename Value>
-class TRecentCache {
+template <typename Key, typename Value> class TRecentCache {
 public:
     explicit TRecentCache(size_t budget) : Budget(budget) {}
 

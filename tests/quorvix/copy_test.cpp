@@ -66,9 +66,9 @@ TEST(Copier, CopiesStayWholeOnceTheSourceIsClosed) {
     // Values of every kind, direct and indirect, nested, and a reference back to the object.
     TPdfBuilder builder;
     builder.AddPages(1);
-    QPDFObjectHandle font = builder.Object(
-        "<< /Type /Font /Name /F1 /Text (a \\(string\\)) /Flag true /Nothing null "
-        "/Box [ 0 0 612.5 -792 ] /Inner << /Deep [ /A <00ff> [ 1.5 false ] ] >> >>");
+    QPDFObjectHandle font =
+        builder.Object("<< /Type /Font /Name /F1 /Text (a \\(string\\)) /Flag true /Nothing null "
+                       "/Box [ 0 0 612.5 -792 ] /Inner << /Deep [ /A <00ff> [ 1.5 false ] ] >> >>");
     font.replaceKey("/Widths", builder.Object("[ 250 333.5 -7 ]"));
     font.replaceKey("/Size", builder.Object("12"));
     font.replaceKey("/Self", font);
