@@ -140,13 +140,18 @@ TReadBack ExpectedReadBack(const TPageRun& run, bool stamped) {
 bool ReadsBack(const fs::path& written, const TReadBack& expected) {
     QPDF copy;
     MakeQuiet(copy);
-    copy.processFile(written.string().c_str());
-    const std::vector<QPDFObjectHandle>& pages = copy.getAllPages();
-    if (pages.size() != expected.Pages || pages.empty()) {
+    auto input = std::make_shared<TFileSource>(written);
+    copy.processInputSource(input);
+    // Its pages are counted through the object reader, which reads each page on its own where
+    // qpdf would parse the whole object stream around it.
+    TObjectReader reader(copy, input);
+    QPDFObjectHandle first = QPDFObjectHandle::newNull();
+    QPDFObjectHandle count = reader.ReadKey(reader.ReadKey(reader.Catalog(), "/Pages"), "/Count");
+    if (CountPages(reader, &first) != static_cast<int64_t>(expected.Pages) || first.isNull() ||
+        !count.isInteger() || count.getIntValue() != static_cast<int64_t>(expected.Pages)) {
         return false;
     }
-    std::vector<QPDFObjectHandle> ours =
-        ContentStreams(QPDFObjectHandle(pages.front()).getKey("/Contents"));
+    std::vector<QPDFObjectHandle> ours = ContentStreams(first.getKey("/Contents"));
     if (expected.Stamped) {
         // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
         // own, written as the copied ones are, show that the index's streams read back.

@@ -5,6 +5,8 @@
 #include "quorvix/limits.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace quorvix {
 namespace {
@@ -252,6 +254,46 @@ TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count) {
     } catch (const TTreeLies&) {
         return WalkWholeTree(reader, root, first, count);
     }
+}
+
+int64_t CountPages(TObjectReader& reader, QPDFObjectHandle* firstPage) {
+    QPDFObjectHandle catalog = reader.Catalog();
+    QPDFObjectHandle root =
+        catalog.isDictionary() ? catalog.getKey("/Pages") : QPDFObjectHandle::newNull();
+    if (!IsPageTreeNode(reader, root)) {
+        return -1;
+    }
+    std::vector<std::pair<QPDFObjectHandle, int>> kids; // each node's /Kids, and the next kid
+    std::set<QPDFObjGen> seen;
+    if (root.isIndirect()) {
+        seen.insert(root.getObjGen());
+    }
+    kids.emplace_back(reader.ReadKey(root, "/Kids"), 0);
+    int64_t pages = 0;
+    while (!kids.empty()) {
+        auto& [array, next] = kids.back();
+        if (next >= array.getArrayNItems()) {
+            kids.pop_back();
+            continue;
+        }
+        QPDFObjectHandle kid = array.getArrayItem(next++);
+        QPDFObjectHandle value = reader.Read(kid);
+        if (!value.isDictionary() || (kid.isIndirect() && !seen.insert(kid.getObjGen()).second)) {
+            continue;
+        }
+        if (IsPageTreeNode(reader, kid)) {
+            if (kids.size() >= static_cast<size_t>(MaxTreeDepth)) {
+                return -1;
+            }
+            kids.emplace_back(reader.ReadKey(value, "/Kids"), 0);
+            continue;
+        }
+        if (pages == 0 && firstPage != nullptr) {
+            *firstPage = kid;
+        }
+        ++pages;
+    }
+    return pages;
 }
 
 } // namespace quorvix

@@ -39,4 +39,10 @@ bool IsPageTreeNode(TObjectReader& reader, QPDFObjectHandle node);
 // than the library handles. An empty Pages means `first` lies past the last page.
 TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count);
 
+// Counts the pages of `reader`'s file as FindPageRun's whole walk finds them, reading every node
+// and page through `reader` alone (qpdf resolves none of them), each node once; `firstPage`
+// (when given) gets the first page as its parent names it. -1 when the catalog has no page tree
+// or the tree is deeper than the library handles.
+int64_t CountPages(TObjectReader& reader, QPDFObjectHandle* firstPage = nullptr);
+
 } // namespace quorvix

@@ -1,8 +1,10 @@
 // No input file crashes the library or makes it talk: every one ends in a result.
+#include "quorvix/page_tree.h"
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace quorvix::test {
@@ -172,6 +174,59 @@ TEST(Robustness, PageTreesThatLieOrLoopAreWalkedAsTheyAre) {
                 pages.push_back(TestPageOf(page));
             }
             EXPECT_EQ(pages, c.Pages);
+        }
+    }
+}
+
+// What reading an index back counts: each page once, whatever the tree says of itself.
+TEST(Robustness, PagesAreCountedAsTheTreeHoldsThem) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        int64_t Pages;
+        int FirstPage; // its /TestPage, 0 for none
+    };
+    auto withTree = [](const std::string& tree, int pages) {
+        std::vector<std::string> objects = SimpleObjects(pages);
+        objects[1] = tree;
+        return RawPdf(objects);
+    };
+    std::vector<std::string> nested = SimpleObjects(4);
+    nested[1] = "<< /Type /Pages /Kids [ 7 0 R 3 0 R ] /Count 1 >>";
+    nested.push_back("<< /Type /Pages /Kids [ 4 0 R 8 0 R ] /Count 9 /Parent 2 0 R >>");
+    nested.push_back("<< /Type /Pages /Kids [ 5 0 R 6 0 R 7 0 R ] /Parent 7 0 R >>");
+    TPdfBuilder builder;
+    builder.UseObjectStreams(true);
+    for (int node = 0; node < 3; ++node) {
+        QPDFObjectHandle parent = builder.AddNode();
+        for (int page = 0; page < 4; ++page) {
+            builder.AddPage("", "", parent);
+        }
+    }
+    std::vector<TCase> cases = {
+        {"Flat", withTree("<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 >>", 3), 3, 1},
+        {"CountsThatLie", RawPdf(nested), 4, 2},
+        {"LoopToRoot", withTree("<< /Type /Pages /Kids [ 3 0 R 2 0 R 4 0 R ] /Count 3 >>", 2), 2,
+         1},
+        {"KidsThatAreNotPages",
+         withTree("<< /Type /Pages /Kids [ null 7 (x) 99 0 R 4 0 R 3 0 R ] /Count 2 >>", 2), 2, 2},
+        {"SamePageTwice", withTree("<< /Type /Pages /Kids [ 3 0 R 3 0 R 4 0 R ] /Count 3 >>", 2), 2,
+         1},
+        {"NoPages", withTree("<< /Type /Pages /Kids [ ] /Count 0 >>", 0), 0, 0},
+        {"NoPageTree", withTree("<< /Type /Pages /Count 2 >>", 2), -1, 0},
+        {"InObjectStreams", builder.SaveToString(), 12, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        auto input = std::make_shared<BufferInputSource>("test", c.Bytes);
+        pdf.processInputSource(input);
+        TObjectReader reader(pdf, input);
+        QPDFObjectHandle first = QPDFObjectHandle::newNull();
+        EXPECT_EQ(CountPages(reader, &first), c.Pages);
+        if (c.FirstPage != 0) {
+            EXPECT_EQ(reader.ReadKey(first, "/TestPage").getIntValue(), c.FirstPage);
         }
     }
 }
