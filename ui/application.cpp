@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QList>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSettings>
 
 #include <cstdio>
@@ -74,6 +76,15 @@ void KeepToolkitSettingsInMemory() {
         }
     }
 #endif
+}
+
+// Returns the program's icon, read by the PNG reader built into the toolkit. Handed the file alone
+// (QIcon(path), QImage(path)), the toolkit first loads every image-format plugin it finds (gif,
+// ico, jpeg, ...) to ask each whether it reads PNG, and only then takes its own reader.
+QIcon ProgramIcon() {
+    QImageReader reader(QStringLiteral(":/icons/MAINICON.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 // What the toolkit gets of the command line: the program's path alone, for the application's
@@ -174,7 +185,7 @@ TApplication::TApplication(char* programPath)
     KeepToolkitSettingsInMemory();
     ChooseFonts();
     ApplicationTitle = ApplicationTitleFromPath(applicationFilePath());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.png")));
+    setWindowIcon(ProgramIcon());
 }
 
 TApplication* TApplication::Instance() {

@@ -9,18 +9,21 @@
 
 namespace tarn {
 
-void TFormLoader::Load(QWidget* form, QWidget* content, QIODevice& device) {
+void TFormLoader::Load(QWidget* form, QWidget* content, QIODevice& device,
+                       const std::function<void()>& formPropertiesSet) {
     // The layout uses Qt's own widgets only. QUiLoader's constructor loads every Designer plugin
     // under the library paths (Debian's pulls in Qt Quick, QML and the network module), so it is
     // made while there are none.
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     QCoreApplication::setLibraryPaths({});
-    TFormLoader loader(form, content);
+    TFormLoader loader(form, content, formPropertiesSet);
     QCoreApplication::setLibraryPaths(libraryPaths);
     loader.LoadInto(device);
 }
 
-TFormLoader::TFormLoader(QWidget* form, QWidget* content) : Form(form), Content(content) {
+TFormLoader::TFormLoader(QWidget* form, QWidget* content,
+                         const std::function<void()>& formPropertiesSet)
+    : Form(form), Content(content), FormPropertiesSet(formPropertiesSet) {
     clearPluginPaths();
 }
 
@@ -37,6 +40,12 @@ QWidget* TFormLoader::createWidget(const QString& className, QWidget* parent, co
         FormHandedOut = true;
         Form->setObjectName(name);
         return Form;
+    }
+    if (parent == Form && !ChildMade) {
+        ChildMade = true;
+        if (FormPropertiesSet) {
+            FormPropertiesSet();
+        }
     }
     return QUiLoader::createWidget(className, parent == Form ? Content : parent, name);
 }

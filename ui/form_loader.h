@@ -4,6 +4,8 @@
 
 #include <QUiLoader>
 
+#include <functional>
+
 class QIODevice;
 
 namespace tarn {
@@ -14,20 +16,26 @@ namespace tarn {
 class TFormLoader : public QUiLoader {
     Q_OBJECT
 public:
-    // Reads the layout from `device` into `form`, its children into `content`. Throws
-    // std::runtime_error when the layout cannot be read.
-    static void Load(QWidget* form, QWidget* content, QIODevice& device);
+    // Reads the layout from `device` into `form`, its children into `content`. Calls
+    // `formPropertiesSet` (when given) once, as soon as the layout's own properties for `form` are
+    // set and before its first child is made (QUiLoader sets an element's properties before it
+    // makes its children), so that what the children inherit from `form` can be settled before
+    // they are made. Throws std::runtime_error when the layout cannot be read.
+    static void Load(QWidget* form, QWidget* content, QIODevice& device,
+                     const std::function<void()>& formPropertiesSet = {});
 
     QWidget* createWidget(const QString& className, QWidget* parent = nullptr,
                           const QString& name = QString()) override;
 
 private:
-    TFormLoader(QWidget* form, QWidget* content);
+    TFormLoader(QWidget* form, QWidget* content, const std::function<void()>& formPropertiesSet);
     void LoadInto(QIODevice& device);
 
     QWidget* Form;
     QWidget* Content;
+    std::function<void()> FormPropertiesSet;
     bool FormHandedOut = false;
+    bool ChildMade = false;
 };
 
 } // namespace tarn

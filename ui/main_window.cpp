@@ -84,7 +84,14 @@ TForm1::TForm1(TQuorvixFunction quorvix, QWidget* parent)
     if (!layoutFile.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The window's layout resource is missing");
     }
-    TFormLoader::Load(this, content, layoutFile);
+    // The window takes its screen font before its controls are made, so that they are made in
+    // it: each font a control lays text out in costs a font look-up, and the layout's own (of
+    // 120 pixels per inch) would be dropped right after.
+    TFormLoader::Load(this, content, layoutFile, [this] {
+        if (property(FontPixelSizeProperty).isValid()) {
+            ApplyScreenFont();
+        }
+    });
     OuterGeometry = property(OuterGeometryProperty).toRect();
 
     OpenDialog1 = new TOpenDialog(this);
@@ -121,8 +128,9 @@ void TForm1::FindComponents() {
     }
 }
 
-void TForm1::AdaptToScreen() {
-    // First the window's font, by the screen's pixels per inch over 120.
+// Sets the window's font to the layout's, its height by the screen's pixels per inch over 120,
+// and returns it.
+QFont TForm1::ApplyScreenFont() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int pixelsPerInch =
         screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : DesignPixelsPerInch;
@@ -131,6 +139,12 @@ void TForm1::AdaptToScreen() {
     windowFont.setPixelSize(
         ScreenFontHeight(property(FontPixelSizeProperty).toInt(), pixelsPerInch));
     setFont(windowFont);
+    return windowFont;
+}
+
+void TForm1::AdaptToScreen() {
+    // First the window's font (already set when the layout has controls, before they were made).
+    const QFont windowFont = ApplyScreenFont();
 
     // Then the controls, by the text height of that font over 16.
     const int textHeight = TextHeight(windowFont);

@@ -4,6 +4,7 @@
 
 #include "core/start_action.h"
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -70,6 +71,7 @@ protected:
 
 private:
     void FindComponents();
+    QFont ApplyScreenFont();
     void AdaptToScreen();
     void FitOuterGeometry();
 

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void ControlsStayWhenResizedAndScrollBarsAppear();
     void ApplicationHasItsIcon();
     void LayoutLoadsNoDesignerPlugin();
+    void WindowLoadsNoImageFormatPlugin();
     void StartsMaximizedOrMinimizedOnRequest_data();
     void StartsMaximizedOrMinimizedOnRequest();
 
@@ -477,6 +478,21 @@ void TMainWindowTest::LayoutLoadsNoDesignerPlugin() {
     const QByteArray mapped = maps.readAll();
     QVERIFY2(!mapped.contains("/designer/"), "a Designer plugin is loaded");
     QVERIFY2(!mapped.contains("libQt6Quick"), "Qt Quick is loaded");
+}
+
+void TMainWindowTest::WindowLoadsNoImageFormatPlugin() {
+    // The icon is a PNG, which the toolkit reads itself; the image-format plugins (gif, ico,
+    // jpeg, ...) would be loaded into the process only to be asked whether they read it.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image-format plugin is loaded");
+    // The icon is still the one the toolkit makes of the file.
+    const QIcon icon = QApplication::windowIcon();
+    const QIcon fromFile(QStringLiteral(":/icons/MAINICON.png"));
+    QCOMPARE(icon.availableSizes(), fromFile.availableSizes());
+    for (const int side : {16, 32, 64}) {
+        QCOMPARE(icon.pixmap(side, side).toImage(), fromFile.pixmap(side, side).toImage());
+    }
 }
 
 void TMainWindowTest::StartsMaximizedOrMinimizedOnRequest_data() {
