@@ -147,11 +147,11 @@ bool ReadsBack(const fs::path& written, const TReadBack& expected) {
     TObjectReader reader(copy, input);
     QPDFObjectHandle first = QPDFObjectHandle::newNull();
     QPDFObjectHandle count = reader.ReadKey(reader.ReadKey(reader.Catalog(), "/Pages"), "/Count");
-    if (CountPages(reader, &first) != static_cast<int64_t>(expected.Pages) || first.isNull() ||
+    if (expected.Pages == 0 || CountPages(reader, &first) != static_cast<int64_t>(expected.Pages) ||
         !count.isInteger() || count.getIntValue() != static_cast<int64_t>(expected.Pages)) {
         return false;
     }
-    std::vector<QPDFObjectHandle> ours = ContentStreams(first.getKey("/Contents"));
+    std::vector<QPDFObjectHandle> ours = ContentStreams(reader.ReadKey(first, "/Contents"));
     if (expected.Stamped) {
         // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
         // own, written as the copied ones are, show that the index's streams read back.
