@@ -220,6 +220,10 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
 
     QPDFObjectHandle pagesRoot = index.getRoot().getKey("/Pages");
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    // The stamp's streams are shared by the pages that draw the same: the opening "q" by all,
+    // each closing one by the pages of the same size, rotation and nesting.
+    QPDFObjectHandle opening;
+    std::map<std::string, QPDFObjectHandle> closings;
     for (TPagePlan& plan : plans) {
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
@@ -274,7 +278,10 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 PlaceStamp(visible, NormalRotation(page.Rotate),
                            HelveticaWidth(text, StampFontSize), stamp.Position);
             QPDFObjectHandle contents = QPDFObjectHandle::newArray();
-            contents.appendItem(index.newStream(std::string("q\n")));
+            if (!opening.isInitialized()) {
+                opening = index.newStream(std::string("q\n"));
+            }
+            contents.appendItem(opening);
             for (auto& stream : plan.ContentStreams) {
                 contents.appendItem(copier.Copy(stream));
             }
@@ -283,7 +290,11 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 closing += "Q\n";
             }
             closing += StampContent(fontName, text, stamp.TextColour, placement);
-            contents.appendItem(index.newStream(closing));
+            auto [known, added] = closings.try_emplace(closing);
+            if (added) {
+                known->second = index.newStream(closing);
+            }
+            contents.appendItem(known->second);
             target.replaceKey("/Contents", contents);
             annots.appendItem(RemoteLink(index, placement.LinkRect, big, bigPageIndex));
         }
