@@ -220,10 +220,6 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
 
     QPDFObjectHandle pagesRoot = index.getRoot().getKey("/Pages");
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-    // The stamp's streams are shared by the pages that draw the same: the opening "q" by all,
-    // each closing one by the pages of the same size, rotation and nesting.
-    QPDFObjectHandle opening;
-    std::map<std::string, QPDFObjectHandle> closings;
     for (TPagePlan& plan : plans) {
         TSourcePage page = *plan.Source;
         QPDFObjectHandle target = plan.Target;
@@ -278,10 +274,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 PlaceStamp(visible, NormalRotation(page.Rotate),
                            HelveticaWidth(text, StampFontSize), stamp.Position);
             QPDFObjectHandle contents = QPDFObjectHandle::newArray();
-            if (!opening.isInitialized()) {
-                opening = index.newStream(std::string("q\n"));
-            }
-            contents.appendItem(opening);
+            contents.appendItem(index.newStream(std::string("q\n")));
             for (auto& stream : plan.ContentStreams) {
                 contents.appendItem(copier.Copy(stream));
             }
@@ -290,11 +283,7 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
                 closing += "Q\n";
             }
             closing += StampContent(fontName, text, stamp.TextColour, placement);
-            auto [known, added] = closings.try_emplace(closing);
-            if (added) {
-                known->second = index.newStream(closing);
-            }
-            contents.appendItem(known->second);
+            contents.appendItem(index.newStream(closing));
             target.replaceKey("/Contents", contents);
             annots.appendItem(RemoteLink(index, placement.LinkRect, big, bigPageIndex));
         }

@@ -3,7 +3,6 @@
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
-#include <set>
 
 namespace quorvix::test {
 namespace {
@@ -104,43 +103,6 @@ TEST(Stamp, EveryPageShowsTheTextInHelveticaInTheChosenColour) {
                 EXPECT_NEAR(stamp.Colour[i], c.Rgb[i], 0.001);
             }
         }
-    }
-}
-
-TEST(Stamp, PagesThatDrawTheSameStampShareItsStreams) {
-    // Two pages of one size and nesting, one rotated, one that leaves a state saved: each draws
-    // its own stamp, written once for the pages that draw the same.
-    TTempDir dir;
-    TPdfBuilder builder;
-    builder.AddPage("0 0 1 rg");
-    builder.AddPage("1 0 0 rg");
-    builder.AddPage("0 1 0 rg", "/Rotate 90");
-    builder.AddPage("q 0 0 1 rg");
-    builder.Save(dir / "big.pdf");
-    ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 4, "Index", 2, 3), 4);
-    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
-    std::vector<QPDFObjGen> openings;
-    std::vector<QPDFObjGen> closings;
-    for (auto& page : index.Pages) {
-        QPDFObjectHandle contents = page.getKey("/Contents");
-        ASSERT_EQ(contents.getArrayNItems(), 3);
-        openings.push_back(contents.getArrayItem(0).getObjGen());
-        closings.push_back(contents.getArrayItem(2).getObjGen());
-    }
-    EXPECT_EQ(std::set<QPDFObjGen>(openings.begin(), openings.end()).size(), 1u);
-    EXPECT_EQ(closings[0], closings[1]);
-    EXPECT_NE(closings[0], closings[2]);
-    EXPECT_NE(closings[0], closings[3]);
-    EXPECT_NE(closings[2], closings[3]);
-    for (size_t i = 0; i < index.Pages.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(ReadStamp(index.Pages[i]).Text, "Index");
-        std::vector<TOperation> operations = ParseContent(index.Pages[i]);
-        int depth = 0;
-        for (auto& op : operations) {
-            depth += op.Operator == "q" ? 1 : op.Operator == "Q" ? -1 : 0;
-        }
-        EXPECT_EQ(depth, 0);
     }
 }
 
