@@ -7,8 +7,18 @@
 namespace quorvix {
 namespace {
 
-// The largest inflating buffer kept for the next stream.
+// The largest inflating buffer kept for the next stream: one grown for a rare big stream is
+// freed when that stream is done.
 constexpr size_t KeptBuffer = size_t{4} << 20;
+
+struct TBufferKeeper {
+    std::string& Buffer;
+    ~TBufferKeeper() {
+        if (Buffer.size() > KeptBuffer) {
+            std::string().swap(Buffer);
+        }
+    }
+};
 
 } // namespace
 
@@ -64,6 +74,7 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
     // Inflated into the inflater's buffer, kept from stream to stream; the result gets a string
     // of its own size: a cache of many decoded streams holds no room they do not use.
     std::string& inflated = inflater.Buffer();
+    TBufferKeeper keeper{inflated};
     size_t capacity = room;
     auto growTo = [&inflated](size_t size) {
         if (inflated.size() < size) {
@@ -93,22 +104,14 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
         capacity = std::min(capacity * 2, limit);
         growTo(capacity);
     }
-    // A buffer grown for a rare big stream is not kept for the rest of the run.
-    auto release = [&inflated] {
-        if (inflated.size() > KeptBuffer) {
-            std::string().swap(inflated);
-        }
-    };
     if (wanted == 0 && !ended) {
         if (exceeded != nullptr && capacity >= limit && zs->avail_out == 0) {
             *exceeded = true;
         }
-        release();
         return false;
     }
     if (!png) {
         decoded.assign(inflated, 0, produced);
-        release();
         return true;
     }
     decoded.assign((produced / (rowSize + 1)) * rowSize, '\0');
@@ -146,13 +149,11 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
                 break;
             }
             default:
-                release();
                 return false;
             }
             now[i] = static_cast<unsigned char>(value & 0xff);
         }
     }
-    release();
     return true;
 }
 
