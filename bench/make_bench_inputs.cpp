@@ -579,6 +579,33 @@ void MakeNavPdf(QPDF& Pdf, size_t PageCount) {
     Top.replaceKey("/MediaBox", Parse("[0 0 612 792]"));
 }
 
+// One page copied PageCount times, as `qpdf --pages` writes copies of a page: each copy its own
+// page object, all drawing the one content stream (a page of text and vector drawing) with the
+// one resource dictionary.
+void MakeCopiesPdf(QPDF& Pdf, size_t PageCount) {
+    TRandom Random(1000);
+    QPDFObjectHandle Resources = Indirect(Pdf, "<< /ProcSet [/PDF /Text] >>");
+    QPDFObjectHandle Fonts = QPDFObjectHandle::newDictionary();
+    Fonts.replaceKey("/F1", Indirect(Pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                                          "/Encoding /WinAnsiEncoding >>"));
+    Resources.replaceKey("/Font", Fonts);
+    std::string Content = "BT /F1 10 Tf 12 TL 72 710 Td\n" + TextLines(Random, 40, 90) + "ET\n";
+    for (int Shape = 0; Shape < 200; ++Shape) {
+        Content += RandomColour(Random) + " rg " + RandomPath(Random, 12, 600) + " f\n";
+    }
+    QPDFObjectHandle Contents = NewStream(Pdf, Content, "<< >>");
+    std::vector<QPDFObjectHandle> Pages;
+    Pages.reserve(PageCount);
+    for (size_t Index = 0; Index < PageCount; ++Index) {
+        QPDFObjectHandle Page = Indirect(Pdf, "<< /Type /Page >>");
+        Page.replaceKey("/Contents", Contents);
+        Page.replaceKey("/Resources", Resources);
+        Pages.push_back(Page);
+    }
+    QPDFObjectHandle Top = BuildPageTree(Pdf, Pages, 10);
+    Top.replaceKey("/MediaBox", Parse("[0 0 612 792]"));
+}
+
 // The same pages as kids of the one top node, as some producers write the page tree: finding a
 // page by /Count then means looking at every kid before it.
 void MakeFlatPdf(QPDF& Pdf, size_t PageCount) {
@@ -591,6 +618,7 @@ struct TInput {
     void (*Make)(QPDF&, size_t);
     bool ObjectStreams; // as modern producers write them; the others use a plain xref table
     bool Compress;
+    bool Linearize = false; // "optimised for the web": the first page's objects first, hint tables
 };
 
 constexpr TInput Inputs[] = {
@@ -602,6 +630,8 @@ constexpr TInput Inputs[] = {
     {"flat-50000", 50000, MakeFlatPdf, false, true},
     {"nav-2000", 2000, MakeNavPdf, true, true},
     {"nav-20000", 20000, MakeNavPdf, true, true},
+    {"linear-2000", 2000, MakeNavPdf, true, true, true},
+    {"copies-1000", 1000, MakeCopiesPdf, false, true},
 };
 
 void WriteInput(TInput const& Input, fs::path const& Path) {
@@ -614,6 +644,7 @@ void WriteInput(TInput const& Input, fs::path const& Path) {
     Writer.setStaticID(true);
     Writer.setCompressStreams(Input.Compress);
     Writer.setObjectStreamMode(Input.ObjectStreams ? qpdf_o_generate : qpdf_o_disable);
+    Writer.setLinearization(Input.Linearize);
     Writer.write();
     fs::rename(Temporary, Path);
 }
