@@ -1,0 +1,168 @@
+#pragma once
+
+// The library's own model of PDF objects, for what it reads from the big file and what it
+// writes into the index file: small tagged values, a dictionary keeping its keys in order, and
+// references by number. A stream is its dictionary plus where its bytes come from (TObject).
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorvix {
+
+// A reference to an indirect object.
+struct TRef {
+    int32_t Number = 0;
+    int32_t Generation = 0;
+
+    auto operator<=>(const TRef&) const = default;
+};
+
+class TValue;
+
+// A dictionary: its entries in the order they were read or set. Keys are names as their bytes,
+// without the slash and with "#xx" decoded ("Type", "Font").
+class TDictionary {
+public:
+    using TEntry = std::pair<std::string, TValue>;
+
+    // Returns the value of `key`, or null when there is none.
+    const TValue* Find(std::string_view key) const;
+    TValue* Find(std::string_view key);
+
+    // Returns the value of `key`, or a null value when there is none.
+    const TValue& Get(std::string_view key) const;
+
+    // Sets `key` to `value`: in place when the key is there, else appended.
+    void Set(std::string key, TValue value);
+
+    // Removes `key`; returns whether it was there.
+    bool Remove(std::string_view key);
+
+    bool Has(std::string_view key) const { return Find(key) != nullptr; }
+    size_t Size() const { return Entries.size(); }
+    bool Empty() const { return Entries.empty(); }
+
+    std::vector<TEntry>::const_iterator begin() const { return Entries.begin(); }
+    std::vector<TEntry>::const_iterator end() const { return Entries.end(); }
+    std::vector<TEntry>::iterator begin() { return Entries.begin(); }
+    std::vector<TEntry>::iterator end() { return Entries.end(); }
+
+    bool operator==(const TDictionary& other) const;
+
+    std::vector<TEntry> Entries;
+};
+
+using TArray = std::vector<TValue>;
+
+// One PDF value. A real keeps the text it was written as, so that it is written back as it was
+// read; strings and names hold their bytes (a name without its slash, "#xx" decoded).
+class TValue {
+public:
+    enum class TKind : uint8_t {
+        Null,
+        Boolean,
+        Integer,
+        Real,
+        String,
+        Name,
+        Array,
+        Dictionary,
+        Reference
+    };
+
+    TValue() = default;
+
+    static TValue Boolean(bool value) { return TValue(value); }
+    static TValue Integer(int64_t value) { return TValue(value); }
+    // `text` as written in a file: "0.5", "-.25", "12." ...
+    static TValue Real(std::string text) { return TValue(TRealText{std::move(text)}); }
+    // A real number written with at most `decimals` decimals, without trailing zeros.
+    static TValue Real(double value, int decimals = 4);
+    static TValue String(std::string bytes) { return TValue(TStringBytes{std::move(bytes)}); }
+    static TValue Name(std::string bytes) { return TValue(TNameBytes{std::move(bytes)}); }
+    static TValue Array(TArray items = {}) { return TValue(std::move(items)); }
+    static TValue Dictionary(TDictionary entries = {}) { return TValue(std::move(entries)); }
+    static TValue Reference(TRef ref) { return TValue(ref); }
+
+    TKind Kind() const { return static_cast<TKind>(Value.index()); }
+    bool IsNull() const { return Kind() == TKind::Null; }
+    bool IsBoolean() const { return Kind() == TKind::Boolean; }
+    bool IsInteger() const { return Kind() == TKind::Integer; }
+    bool IsReal() const { return Kind() == TKind::Real; }
+    bool IsNumber() const { return IsInteger() || IsReal(); }
+    bool IsString() const { return Kind() == TKind::String; }
+    bool IsName() const { return Kind() == TKind::Name; }
+    bool IsName(std::string_view name) const { return IsName() && Text() == name; }
+    bool IsArray() const { return Kind() == TKind::Array; }
+    bool IsDictionary() const { return Kind() == TKind::Dictionary; }
+    bool IsReference() const { return Kind() == TKind::Reference; }
+
+    // The value of its kind; calling one for another kind is a fault of the caller.
+    bool AsBoolean() const { return std::get<bool>(Value); }
+    int64_t AsInteger() const { return std::get<int64_t>(Value); }
+    const std::string& RealText() const { return std::get<TRealText>(Value).Text; }
+    // The bytes of a string or a name.
+    const std::string& Text() const;
+    const TArray& Items() const { return std::get<TArray>(Value); }
+    TArray& Items() { return std::get<TArray>(Value); }
+    const TDictionary& Dict() const { return std::get<TDictionary>(Value); }
+    TDictionary& Dict() { return std::get<TDictionary>(Value); }
+    TRef Ref() const { return std::get<TRef>(Value); }
+
+    // An integer or real as a number; false for anything else, or a real that does not read.
+    bool Number(double& value) const;
+
+    // The value of `key` when this is a dictionary, else a null value.
+    const TValue& Get(std::string_view key) const;
+
+    bool operator==(const TValue& other) const { return Value == other.Value; }
+
+private:
+    struct TRealText {
+        std::string Text;
+        bool operator==(const TRealText&) const = default;
+    };
+    struct TStringBytes {
+        std::string Bytes;
+        bool operator==(const TStringBytes&) const = default;
+    };
+    struct TNameBytes {
+        std::string Bytes;
+        bool operator==(const TNameBytes&) const = default;
+    };
+
+    template <typename T> explicit TValue(T value) : Value(std::move(value)) {}
+
+    // In the order of TKind.
+    std::variant<std::monostate, bool, int64_t, TRealText, TStringBytes, TNameBytes, TArray,
+                 TDictionary, TRef>
+        Value;
+};
+
+// Where the bytes of a stream come from: a span of the big file, copied as it is, or bytes the
+// library holds (made by itself, or read through qpdf). Either way they are the stream's data as
+// its dictionary's /Filter says, encoded.
+struct TStreamData {
+    int64_t Offset = -1; // in the file; -1: Bytes holds the data
+    int64_t Length = 0;  // of the span in the file
+    std::string Bytes;
+
+    bool InFile() const { return Offset >= 0; }
+    int64_t Size() const { return InFile() ? Length : static_cast<int64_t>(Bytes.size()); }
+};
+
+// An indirect object: its value, and for a stream where its data lies (Value is then the
+// stream's dictionary).
+struct TObject {
+    TRef Ref; // the object's own number
+    TValue Value;
+    bool IsStream = false;
+    TStreamData Data;
+};
+
+} // namespace quorvix

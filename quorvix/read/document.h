@@ -1,0 +1,73 @@
+#pragma once
+
+// The big file as the library reads it: its trailer and its objects, one at a time, in the
+// library's own object model. Two readers stand behind it: the library's own (TFileDocument),
+// which reads the file's cross-reference sections and objects from the file itself, and qpdf's
+// (TQpdfDocument), for a file that only qpdf can read: an encrypted one, which qpdf decrypts, and
+// a damaged one, which qpdf repairs. What builds the index asks this interface and never knows
+// which one answers.
+
+#include "quorvix/pdf/value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quorvix {
+
+// Thrown by the library's own reader when the file is not as its cross-reference sections say
+// (an object not where its entry points, a stream without its end, a section that does not read,
+// ...): qpdf then reads it instead, with its repair. Nothing is written before the whole index is
+// built, so a reading that fails half-way loses nothing.
+class TDamagedFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TDocument {
+public:
+    virtual ~TDocument() = default;
+
+    // The trailer of the file's newest cross-reference section (/Root, /Info, /ID, ...).
+    virtual const TDictionary& Trailer() const = 0;
+
+    // The version in the file's header ("1.7"), newer in the catalog's /Version when that says so.
+    virtual std::string Version() = 0;
+
+    // Returns the indirect object `ref`: a null value when the file has no such object (a free
+    // entry, a number past the table, another generation), as PDF reads a reference to an object
+    // that is not there. Throws TDamagedFile (the library's own reader only) and
+    // TQuorvixError(QUORVIX_E_LIMITS) for an object stream past the library's limits.
+    virtual TObject Read(TRef ref) = 0;
+
+    // Appends the bytes of the stream `stream` (as Read returned it) to `out`, encoded as its
+    // dictionary says: the span of the file as it is, or the bytes the reader holds. Throws as
+    // Read does, and std::runtime_error when the system cannot read the file.
+    virtual void RawData(const TObject& stream, std::string& out) = 0;
+
+    // Returns the decoded data of the stream `stream` (as Read returned it), at most
+    // `limit` bytes of it; nothing when its filters are not ones the library decodes, the data
+    // does not decode, or it decodes to more than `limit` (`exceeded` is set then).
+    virtual std::optional<std::string> Decoded(const TObject& stream, size_t limit,
+                                               bool* exceeded = nullptr) = 0;
+
+    // Returns `value` itself, or the value of the object it refers to when it is a reference
+    // (one step: a reference to a reference stays one, as in PDF a direct value is meant).
+    TValue Resolve(const TValue& value) {
+        return value.IsReference() ? Read(value.Ref()).Value : value;
+    }
+
+    // The value of `key` of the dictionary `dictionary` (resolved as Resolve does), resolved
+    // too: a null value when `dictionary` is no dictionary or has no such key.
+    TValue ResolveKey(const TValue& dictionary, std::string_view key) {
+        TValue resolved = Resolve(dictionary);
+        return Resolve(resolved.Get(key));
+    }
+
+    // The document catalog: the trailer's /Root, resolved.
+    TValue Catalog() { return Resolve(Trailer().Get("Root")); }
+};
+
+} // namespace quorvix
