@@ -1,0 +1,112 @@
+#include "quorvix/index/copier.h"
+
+#include <utility>
+
+namespace quorvix {
+
+bool IsPageOrTreeNode(const TValue& value) {
+    const TValue& type = value.Get("Type");
+    return type.IsName("Page") || type.IsName("Pages");
+}
+
+std::optional<TRef> TCopier::TargetPage(const TValue& sourcePage) const {
+    if (sourcePage.IsReference()) {
+        if (auto it = Pages.find(sourcePage.Ref()); it != Pages.end()) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+TValue TCopier::Copy(const TValue& value) {
+    TValue result = Convert(value);
+    Drain();
+    return result;
+}
+
+TValue TCopier::Convert(const TValue& value) {
+    switch (value.Kind()) {
+    case TValue::TKind::Reference:
+        return ConvertReference(value.Ref());
+    case TValue::TKind::Array: {
+        TArray items;
+        items.reserve(value.Items().size());
+        for (const TValue& item : value.Items()) {
+            items.push_back(Convert(item));
+        }
+        return TValue::Array(std::move(items));
+    }
+    case TValue::TKind::Dictionary: {
+        TDictionary entries;
+        entries.Entries.reserve(value.Dict().Size());
+        for (const auto& [key, item] : value.Dict()) {
+            TValue copy = Convert(item);
+            if (!copy.IsNull()) {
+                entries.Entries.emplace_back(key, std::move(copy));
+            }
+        }
+        return TValue::Dictionary(std::move(entries));
+    }
+    default:
+        return value;
+    }
+}
+
+TValue TCopier::ConvertReference(TRef ref) {
+    if (auto page = Pages.find(ref); page != Pages.end()) {
+        return TValue::Reference(page->second);
+    }
+    if (auto known = Numbers.find(ref); known != Numbers.end()) {
+        return known->second;
+    }
+    TObject object = Source.Read(ref);
+    TValue result;
+    if (object.IsStream || (object.Value.IsDictionary() && !IsPageOrTreeNode(object.Value)) ||
+        object.Value.IsArray()) {
+        TRef target = Writer.Reserve();
+        result = TValue::Reference(target);
+        Numbers.emplace(ref, result);
+        Work.push_back(TPending{std::move(object), target});
+        return result;
+    }
+    // A page left out, a page tree node, an object the file lacks: null. An indirect number,
+    // name, string or boolean: its value, written where it is used.
+    if (!object.Value.IsDictionary() && !object.Value.IsReference()) {
+        result = object.Value;
+    }
+    Numbers.emplace(ref, result);
+    return result;
+}
+
+void TCopier::Drain() {
+    while (!Work.empty()) {
+        TPending next = std::move(Work.back());
+        Work.pop_back();
+        WriteOne(std::move(next.Object), next.Target);
+    }
+}
+
+void TCopier::WriteOne(TObject object, TRef target) {
+    if (auto overrides = Overrides.find(object.Ref);
+        overrides != Overrides.end() && object.Value.IsDictionary()) {
+        for (auto& [key, value] : overrides->second) {
+            if (value.IsNull()) {
+                object.Value.Dict().Remove(key);
+            } else {
+                object.Value.Dict().Set(key, value);
+            }
+        }
+    }
+    if (!object.IsStream) {
+        Writer.Write(target, Convert(object.Value));
+        return;
+    }
+    TDictionary dictionary = object.Value.IsDictionary() ? object.Value.Dict() : TDictionary{};
+    dictionary.Remove("Length"); // the writer's
+    TValue converted = Convert(TValue::Dictionary(std::move(dictionary)));
+    std::string data;
+    Source.RawData(object, data);
+    Writer.WriteStream(target, std::move(converted.Dict()), data);
+}
+
+} // namespace quorvix
