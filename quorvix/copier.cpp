@@ -5,7 +5,7 @@
 
 #include <qpdf/Pipeline.hh>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 // Writes a source stream's raw data (decrypted, still filtered) into the target when the target
@@ -221,4 +221,4 @@ void TObjectCopier::Drain() {
     Filled.clear();
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // Copies objects of one PDF (the source) into another (the target), iteratively: a work list
 // instead of recursion, so reference chains of any depth and reference loops are safe. Each source
@@ -70,4 +70,4 @@ private:
     std::vector<TFilled> Filled;
 };
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

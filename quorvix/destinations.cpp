@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b) {
@@ -307,4 +307,4 @@ int64_t TDestinationResolver::Climb(QPDFObjectHandle page) {
     return -1;
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // Finds where destinations of the big file lead, reading only what each question needs: the name
 // tree's path to one name, the page tree's path from one page up to the root. It reads them
@@ -76,4 +76,4 @@ private:
     std::map<QPDFObjGen, int64_t> Starts;  // where the pages of a node climbed through begin
 };
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

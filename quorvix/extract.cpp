@@ -28,6 +28,8 @@
 namespace quorvix {
 namespace {
 
+using namespace qpdf_model;
+
 namespace fs = std::filesystem;
 
 // Results from QUORVIX_ERROR_FIRST on would read as errors.

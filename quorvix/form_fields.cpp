@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, QPDFObjectHandle catalog,
                                           TObjectCopier& copier,
@@ -97,4 +97,4 @@ void CopyForm(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
     index.getRoot().replaceKey("/AcroForm", index.makeIndirectObject(result));
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

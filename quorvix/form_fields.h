@@ -6,7 +6,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // Keeps the form fields whose widgets `widgets` (source annotations kept on copied pages) lie in
 // the index: registers the copier overrides that cut the field tree down. Call before copying the
@@ -17,4 +17,4 @@ std::vector<QPDFObjectHandle> PrepareForm(QPDF& source, QPDFObjectHandle catalog
 void CopyForm(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
               const std::vector<QPDFObjectHandle>& fields);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 // Keys of a page that the builder writes itself rather than copies, and the keys of a page tree
@@ -301,4 +301,4 @@ void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun
     CopyInfo(source, index, copier);
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

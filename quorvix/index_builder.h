@@ -6,7 +6,7 @@
 #include <qpdf/QPDF.hh>
 #include <string>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // What is drawn on every index page and where its link leads.
 struct TIndexStamp {
@@ -23,4 +23,4 @@ struct TIndexStamp {
 void BuildIndex(QPDF& source, TObjectReader& reader, QPDF& index, const TPageRun& run,
                 const TIndexStamp& stamp);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

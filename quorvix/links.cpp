@@ -1,6 +1,6 @@
 #include "quorvix/links.h"
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 QPDFObjectHandle FileSpec(const std::string& name) {
@@ -68,4 +68,4 @@ void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFi
     }
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -7,7 +7,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // What the index file needs to lead back into the big file.
 struct TBigFile {
@@ -36,4 +36,4 @@ TTarget ResolveTarget(QPDFObjectHandle item, TDestinationResolver& resolver,
 // Finds the page number of a Remote target; it becomes Nowhere when the page cannot be found.
 void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFile& big);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 constexpr size_t MaxOutlineItems = 1000000;
@@ -294,4 +294,4 @@ void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
     outline.Write(catalog);
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -8,7 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // Builds the index's outline from the big file's: items that lead into the run, with the items
 // above them (leading to the big file); titles, nesting, open state, colour and style kept. Long
@@ -17,4 +17,4 @@ namespace quorvix {
 void CopyOutline(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
                  TDestinationResolver& resolver, const TBigFile& big, const TPageRun& run);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 constexpr size_t MaxTreeEntries = 1000000;
@@ -85,4 +85,4 @@ void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier
     index.getRoot().replaceKey("/PageLabels", labels);
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

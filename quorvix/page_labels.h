@@ -6,10 +6,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // Gives the index the page labels the run's pages have in the big file.
 void CopyPageLabels(QPDFObjectHandle catalog, QPDF& index, TObjectCopier& copier,
                     const TPageRun& run);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 // The attributes a page inherits, as far as the walk has come.
@@ -296,4 +296,4 @@ int64_t CountPages(TObjectReader& reader, QPDFObjectHandle* firstPage) {
     return pages;
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

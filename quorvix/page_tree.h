@@ -7,7 +7,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // One page of the big file with the attributes it inherits from the page tree resolved: each is
 // the page's own value, else the nearest ancestor's, else null.
@@ -45,4 +45,4 @@ TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count);
 // or the tree is deeper than the library handles.
 int64_t CountPages(TObjectReader& reader, QPDFObjectHandle* firstPage = nullptr);
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

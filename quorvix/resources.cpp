@@ -4,7 +4,7 @@
 #include <array>
 #include <exception>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 namespace {
 
 constexpr std::array<const char*, 7> PrunedCategories = {
@@ -181,4 +181,4 @@ void TResourcePruner::DrainForms() {
     }
 }
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

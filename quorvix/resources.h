@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvix {
+namespace quorvix::qpdf_model {
 
 // The most decoded content that one index file's pruning scans in all; streams past it keep all
 // the resources of their pages.
@@ -57,4 +57,4 @@ private:
     std::vector<QPDFObjectHandle> Forms;
 };
 
-} // namespace quorvix
+} // namespace quorvix::qpdf_model

@@ -15,6 +15,8 @@
 namespace quorvix::test {
 namespace {
 
+using namespace qpdf_model;
+
 TContentUse Scan(const std::string& content, size_t piece) {
     TContentScanner scanner;
     for (size_t at = 0; at < content.size(); at += piece) {

@@ -11,6 +11,8 @@
 namespace quorvix::test {
 namespace {
 
+using namespace qpdf_model;
+
 std::set<std::string> Keys(QPDFObjectHandle dict) {
     return dict.isDictionary() ? dict.getKeys() : std::set<std::string>{};
 }

@@ -11,6 +11,8 @@
 namespace quorvix::test {
 namespace {
 
+using namespace qpdf_model;
+
 // Big file: 8 pages in a tree of two nodes (1-5, 6-8); the index holds pages 3 to 5. Written
 // with plain objects, and with most of them in object streams (read on their own there).
 class Navigation : public testing::TestWithParam<bool> {
@@ -341,6 +343,8 @@ TEST_P(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
 namespace quorvix::test {
 namespace {
 
+using namespace qpdf_model;
+
 std::string LayoutName(const testing::TestParamInfo<bool>& param) {
     return param.param ? "ObjectStreams" : "PlainObjects";
 }
@@ -485,6 +489,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NavigationLongOutline, testing::Bool(), Layout
 
 namespace quorvix::test {
 namespace {
+
+using namespace qpdf_model;
 
 // Page numbers found by climbing the tree, asked for in any order and again: what one climb
 // learnt about the nodes above a page gives the same numbers as climbing to the root, and a page

@@ -10,6 +10,8 @@
 namespace quorvix::test {
 namespace {
 
+using namespace qpdf_model;
+
 std::string Ref(size_t number) {
     return std::to_string(number) + " 0 R";
 }
@@ -327,6 +329,8 @@ TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
 
 namespace quorvix::test {
 namespace {
+
+using namespace qpdf_model;
 
 TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
     TTempDir dir;
