@@ -13,7 +13,7 @@ constexpr size_t WindowSize = 64 * 1024;
 } // namespace
 
 TFileSource::TFileSource(const std::filesystem::path& path)
-    : File(path), Name(path.string()), Size(File.Size()) {
+    : FileValue(path), Name(path.string()), Size(FileValue.Size()) {
     Window.resize(WindowSize);
 }
 
@@ -32,7 +32,7 @@ bool TFileSource::Load(qpdf_offset_t offset) {
         std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(Window.size()), Size - start));
     size_t got = 0;
     try {
-        got = File.ReadAt(Window.data(), want, start);
+        got = FileValue.ReadAt(Window.data(), want, start);
     } catch (const std::runtime_error&) {
         throw std::runtime_error(Name + ": read error");
     }

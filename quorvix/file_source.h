@@ -19,7 +19,10 @@ public:
     ~TFileSource() override;
 
     // The permission bits of the file.
-    uint32_t Permissions() const { return File.Permissions(); }
+    uint32_t Permissions() const { return FileValue.Permissions(); }
+
+    // The file itself, for reading it at offsets of one's own.
+    TReadOnlyFile& File() { return FileValue; }
 
     TFileSource(const TFileSource&) = delete;
     TFileSource& operator=(const TFileSource&) = delete;
@@ -36,7 +39,7 @@ private:
     // Makes the window hold the byte at `offset`; returns false at or past the end.
     bool Load(qpdf_offset_t offset);
 
-    TReadOnlyFile File;
+    TReadOnlyFile FileValue;
     std::string Name;
     qpdf_offset_t Size = 0;
     qpdf_offset_t Position = 0;

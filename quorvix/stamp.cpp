@@ -107,6 +107,45 @@ bool ReadRect(QPDFObjectHandle box, TRect& rect) {
            std::isfinite(rect.Ury) && rect.Urx > rect.Llx && rect.Ury > rect.Lly;
 }
 
+bool ReadRect(const TValue& box, TRect& rect) {
+    if (!box.IsArray() || box.Items().size() != 4) {
+        return false;
+    }
+    double v[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (!box.Items()[i].Number(v[i])) {
+            return false;
+        }
+    }
+    rect = TRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                 std::max(v[1], v[3])};
+    return std::isfinite(rect.Llx) && std::isfinite(rect.Lly) && std::isfinite(rect.Urx) &&
+           std::isfinite(rect.Ury) && rect.Urx > rect.Llx && rect.Ury > rect.Lly;
+}
+
+template <typename TBox> TRect Visible(const TBox& mediaBox, const TBox& cropBox) {
+    TRect media{0, 0, 612, 792};
+    (void)ReadRect(mediaBox, media);
+    TRect crop;
+    if (!ReadRect(cropBox, crop)) {
+        return media;
+    }
+    TRect visible{std::max(media.Llx, crop.Llx), std::max(media.Lly, crop.Lly),
+                  std::min(media.Urx, crop.Urx), std::min(media.Ury, crop.Ury)};
+    if (visible.Urx <= visible.Llx || visible.Ury <= visible.Lly) {
+        return media;
+    }
+    return visible;
+}
+
+int Rotation(long long value) {
+    value %= 360;
+    if (value < 0) {
+        value += 360;
+    }
+    return value % 90 == 0 ? static_cast<int>(value) : 0;
+}
+
 } // namespace
 
 std::string ToWinAnsi(const std::string& utf8) {
@@ -135,29 +174,19 @@ double HelveticaWidth(const std::string& text, double size) {
 }
 
 TRect VisibleBox(QPDFObjectHandle mediaBox, QPDFObjectHandle cropBox) {
-    TRect media{0, 0, 612, 792};
-    (void)ReadRect(mediaBox, media);
-    TRect crop;
-    if (!ReadRect(cropBox, crop)) {
-        return media;
-    }
-    TRect visible{std::max(media.Llx, crop.Llx), std::max(media.Lly, crop.Lly),
-                  std::min(media.Urx, crop.Urx), std::min(media.Ury, crop.Ury)};
-    if (visible.Urx <= visible.Llx || visible.Ury <= visible.Lly) {
-        return media;
-    }
-    return visible;
+    return Visible(mediaBox, cropBox);
+}
+
+TRect VisibleBox(const TValue& mediaBox, const TValue& cropBox) {
+    return Visible(mediaBox, cropBox);
 }
 
 int NormalRotation(QPDFObjectHandle rotate) {
-    if (!rotate.isInteger()) {
-        return 0;
-    }
-    long long value = rotate.getIntValue() % 360;
-    if (value < 0) {
-        value += 360;
-    }
-    return value % 90 == 0 ? static_cast<int>(value) : 0;
+    return rotate.isInteger() ? Rotation(rotate.getIntValue()) : 0;
+}
+
+int NormalRotation(const TValue& rotate) {
+    return rotate.IsInteger() ? Rotation(rotate.AsInteger()) : 0;
 }
 
 TStampPlacement PlaceStamp(const TRect& visible, int rotation, double textWidth, int position) {

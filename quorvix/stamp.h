@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvix/pdf/value.h"
+
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
@@ -36,6 +38,10 @@ TRect VisibleBox(QPDFObjectHandle mediaBox, QPDFObjectHandle cropBox);
 
 // Returns /Rotate as 0, 90, 180 or 270 (clockwise, as displayed); anything else is 0.
 int NormalRotation(QPDFObjectHandle rotate);
+
+// The same for the library's own values, resolved (the numbers of a box too).
+TRect VisibleBox(const TValue& mediaBox, const TValue& cropBox);
+int NormalRotation(const TValue& rotate);
 
 // Places a text of width `textWidth` at `position` (1 top left ... 6 bottom right) of the page
 // as displayed: `visible` turned by `rotation`, a margin of StampMargin from its edges.
