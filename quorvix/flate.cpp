@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace quorvix {
 namespace {
@@ -20,11 +21,32 @@ struct TBufferKeeper {
     }
 };
 
-} // namespace
+// What DecodeFlatePng needs of a stream's /Filter and /DecodeParms.
+struct TFlateParameters {
+    bool Flate = false; // /FlateDecode alone, with parameters DecodeFlatePng takes
+    int64_t Predictor = 1;
+    int64_t Columns = 1;
+};
 
-bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
-                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
-                    std::string& decoded, size_t limit, bool* exceeded) {
+// Takes the entry `key` of a /DecodeParms dictionary, whose value is the integer `number` (null
+// when it is no integer), into `taken`; false for an entry DecodeFlatePng does not take.
+bool TakeParameter(TFlateParameters& taken, std::string_view key, const int64_t* number) {
+    if (number == nullptr) {
+        return false;
+    }
+    if (key == "Predictor") {
+        taken.Predictor = *number;
+    } else if (key == "Columns") {
+        taken.Columns = *number;
+    } else if ((key != "Colors" && key != "BitsPerComponent") ||
+               *number != (key == "Colors" ? 1 : 8)) {
+        return false;
+    }
+    return true;
+}
+
+TFlateParameters ParametersOf(QPDFObjectHandle filter, QPDFObjectHandle parameters) {
+    TFlateParameters taken;
     if (filter.isArray() && filter.getArrayNItems() == 1) {
         filter = filter.getArrayItem(0);
     }
@@ -32,28 +54,61 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
         parameters = parameters.getArrayItem(0);
     }
     if (!filter.isNameAndEquals("/FlateDecode")) {
-        return false;
+        return taken;
     }
-    int64_t predictor = 1;
-    int64_t columns = 1;
     if (parameters.isDictionary()) {
         for (auto& [key, value] : parameters.ditems()) {
-            if (!value.isInteger()) {
-                return false;
-            }
-            int64_t number = value.getIntValue();
-            if (key == "/Predictor") {
-                predictor = number;
-            } else if (key == "/Columns") {
-                columns = number;
-            } else if ((key != "/Colors" && key != "/BitsPerComponent") ||
-                       number != (key == "/Colors" ? 1 : 8)) {
-                return false;
+            int64_t number = value.isInteger() ? value.getIntValue() : 0;
+            if (!TakeParameter(taken, std::string_view(key).substr(1),
+                               value.isInteger() ? &number : nullptr)) {
+                return taken;
             }
         }
     } else if (!parameters.isNull()) {
+        return taken;
+    }
+    taken.Flate = true;
+    return taken;
+}
+
+TFlateParameters ParametersOf(const TValue& filterValue, const TValue& parametersValue) {
+    TFlateParameters taken;
+    const TValue* filter = &filterValue;
+    const TValue* parameters = &parametersValue;
+    if (filter->IsArray() && filter->Items().size() == 1) {
+        filter = &filter->Items()[0];
+    }
+    if (parameters->IsArray() && parameters->Items().size() == 1) {
+        parameters = &parameters->Items()[0];
+    }
+    if (!filter->IsName("FlateDecode")) {
+        return taken;
+    }
+    if (parameters->IsDictionary()) {
+        for (const auto& [key, value] : parameters->Dict()) {
+            if (value.IsNull()) {
+                continue; // as if it were not there
+            }
+            int64_t number = value.IsInteger() ? value.AsInteger() : 0;
+            if (!TakeParameter(taken, key, value.IsInteger() ? &number : nullptr)) {
+                return taken;
+            }
+        }
+    } else if (!parameters->IsNull()) {
+        return taken;
+    }
+    taken.Flate = true;
+    return taken;
+}
+
+bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                const TFlateParameters& parameters, size_t wanted, std::string& decoded,
+                size_t limit, bool* exceeded) {
+    if (!parameters.Flate) {
         return false;
     }
+    int64_t predictor = parameters.Predictor;
+    int64_t columns = parameters.Columns;
     bool png = predictor >= 10 && predictor <= 15;
     if ((!png && predictor != 1) || columns < 1 || columns > 64) {
         return false;
@@ -155,6 +210,22 @@ bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSiz
         }
     }
     return true;
+}
+
+} // namespace
+
+bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
+                    std::string& decoded, size_t limit, bool* exceeded) {
+    return DecodeWith(inflater, raw, rawSize, ParametersOf(filter, parameters), wanted, decoded,
+                      limit, exceeded);
+}
+
+bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                    const TValue& filter, const TValue& parameters, size_t wanted,
+                    std::string& decoded, size_t limit, bool* exceeded) {
+    return DecodeWith(inflater, raw, rawSize, ParametersOf(filter, parameters), wanted, decoded,
+                      limit, exceeded);
 }
 
 } // namespace quorvix

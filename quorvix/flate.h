@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvix/pdf/value.h"
+
 #include <cstddef>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -49,6 +51,12 @@ private:
 // to more is false, with `exceeded` (when given) set.
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
+                    std::string& decoded, size_t limit = MaxInflated, bool* exceeded = nullptr);
+
+// The same for a stream of the library's own object model: `filter` and `parameters` are its
+// /Filter and /DecodeParms with any reference resolved (an array's items too).
+bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
+                    const TValue& filter, const TValue& parameters, size_t wanted,
                     std::string& decoded, size_t limit = MaxInflated, bool* exceeded = nullptr);
 
 } // namespace quorvix

@@ -1,0 +1,247 @@
+#include "quorvix/read/file_document.h"
+
+#include "quorvix.h"
+#include "quorvix/error.h"
+#include "quorvix/flate.h"
+#include "quorvix/limits.h"
+#include "quorvix/pdf_syntax.h"
+#include "quorvix/read/file_window.h"
+#include "quorvix/read/indirect_object.h"
+#include "quorvix/read/stream_decoder.h"
+#include "quorvix/read/value_parser.h"
+#include "quorvix/read/xref_reader.h"
+#include "quorvix/recent_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace quorvix {
+namespace {
+
+// The decoded object streams kept, by the bytes of their data (as TReaderBudgets keeps them).
+constexpr size_t StreamBudget = size_t{32} << 20;
+
+// One object stream, decoded.
+struct TObjectStream {
+    std::string Data;
+    size_t First = 0;
+    std::vector<std::pair<int32_t, size_t>> Offsets; // object number, offset after First
+};
+
+// "1.7" as a number of tenths that orders versions (17), or -1.
+int VersionOrder(const std::string& text) {
+    int major = 0;
+    int minor = 0;
+    char dot = 0;
+    if (text.size() > 8 || std::sscanf(text.c_str(), "%d%c%d", &major, &dot, &minor) != 3 ||
+        dot != '.' || major < 0 || minor < 0) {
+        return -1;
+    }
+    return major * 1000 + minor;
+}
+
+} // namespace
+
+struct TFileDocument::TState {
+    TState(TFileDocument& owner, TReadOnlyFile& file, std::string name)
+        : Owner(owner), Window(file, std::move(name)) {}
+
+    TObject ReadInFile(TRef ref, int64_t offset);
+    TValue ReadInStream(int32_t number, int32_t streamNumber, int32_t index);
+    TObjectStream DecodeObjectStream(int32_t streamNumber);
+
+    TFileDocument& Owner;
+    TFileWindow Window;
+    TInflater Inflater;
+    TXRefTable Table;
+    TRecentCache<int32_t, TObjectStream> Streams{StreamBudget};
+    bool ReadingLength = false;
+};
+
+TFileDocument::TFileDocument(TReadOnlyFile& file, std::string name)
+    : State(std::make_unique<TState>(*this, file, std::move(name))) {
+    State->Table = ReadXRefTable(State->Window, State->Inflater);
+    if (State->Table.Trailer.Has("Encrypt")) {
+        throw TEncryptedFile(State->Window.Name() + ": encrypted");
+    }
+}
+
+TFileDocument::~TFileDocument() = default;
+
+const TDictionary& TFileDocument::Trailer() const {
+    return State->Table.Trailer;
+}
+
+std::string TFileDocument::Version() {
+    std::string version = State->Table.HeaderVersion;
+    TValue catalogVersion = ResolveKey(Catalog(), "Version");
+    if (catalogVersion.IsName() &&
+        VersionOrder(catalogVersion.Text()) > VersionOrder(version)) {
+        version = catalogVersion.Text();
+    }
+    return version;
+}
+
+TObject TFileDocument::Read(TRef ref) {
+    TObject object;
+    object.Ref = ref;
+    const std::vector<TXRefEntry>& entries = State->Table.Entries;
+    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= entries.size()) {
+        return object;
+    }
+    const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
+    switch (entry.Type) {
+    case TXRefEntry::TType::Free:
+        return object;
+    case TXRefEntry::TType::InFile:
+        if (entry.Generation != ref.Generation) {
+            return object;
+        }
+        return State->ReadInFile(ref, entry.Offset);
+    case TXRefEntry::TType::InStream:
+        if (ref.Generation != 0) {
+            return object;
+        }
+        object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+        return object;
+    }
+    return object;
+}
+
+TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
+    return ReadIndirectObject(Window, offset, &ref, [this](TRef length) -> int64_t {
+        // A /Length whose object is a stream with a /Length of its own is no sound file's.
+        if (ReadingLength) {
+            return -1;
+        }
+        ReadingLength = true;
+        struct TReset {
+            bool& Flag;
+            ~TReset() { Flag = false; }
+        } reset{ReadingLength};
+        TObject object = Owner.Read(length);
+        return !object.IsStream && object.Value.IsInteger() && object.Value.AsInteger() >= 0
+                   ? object.Value.AsInteger()
+                   : -1;
+    });
+}
+
+TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber, int32_t index) {
+    auto damaged = [&](const std::string& why) {
+        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " +
+                            why + " (object stream " + std::to_string(streamNumber) + ")");
+    };
+    const TObjectStream* stream = Streams.Find(streamNumber);
+    if (stream == nullptr) {
+        TObjectStream decoded = DecodeObjectStream(streamNumber);
+        size_t cost = decoded.Data.size() + decoded.Offsets.size() * sizeof(decoded.Offsets[0]);
+        stream = &Streams.Add(streamNumber, std::move(decoded), cost);
+    }
+    auto at = static_cast<size_t>(index);
+    if (index < 0 || at >= stream->Offsets.size() || stream->Offsets[at].first != number) {
+        throw damaged("not where its entry says");
+    }
+    size_t start = stream->First + stream->Offsets[at].second;
+    TValue value;
+    if (!ParseValue(reinterpret_cast<const unsigned char*>(stream->Data.data()),
+                    stream->Data.size(), start, value, true) ||
+        value.IsReference()) {
+        throw damaged("does not read");
+    }
+    return value;
+}
+
+TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
+    auto damaged = [&](const std::string& why) {
+        return TDamagedFile(Window.Name() + ": object stream " +
+                            std::to_string(streamNumber) + " " + why);
+    };
+    const std::vector<TXRefEntry>& entries = Table.Entries;
+    auto slot = static_cast<size_t>(streamNumber);
+    if (slot >= entries.size() || entries[slot].Type != TXRefEntry::TType::InFile) {
+        throw damaged("is not in the file");
+    }
+    TObject object = Owner.Read(TRef{streamNumber, 0});
+    const TValue& dict = object.Value;
+    const TValue& n = dict.Get("N");
+    const TValue& first = dict.Get("First");
+    if (!object.IsStream || !dict.Get("Type").IsName("ObjStm") || !n.IsInteger() ||
+        !first.IsInteger() || n.AsInteger() < 0 || first.AsInteger() < 0) {
+        throw damaged("is not one");
+    }
+    bool exceeded = false;
+    std::optional<std::string> data = Owner.Decoded(object, MaxObjectStreamSize, &exceeded);
+    if (exceeded) {
+        throw TQuorvixError(QUORVIX_E_LIMITS);
+    }
+    if (!data) {
+        throw damaged("does not decode");
+    }
+    TObjectStream stream;
+    stream.Data = std::move(*data);
+    const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
+    size_t size = stream.Data.size();
+    if (static_cast<uint64_t>(first.AsInteger()) > size ||
+        static_cast<uint64_t>(n.AsInteger()) > size) {
+        throw damaged("has a /First or /N past its data");
+    }
+    stream.First = static_cast<size_t>(first.AsInteger());
+    stream.Offsets.reserve(static_cast<size_t>(n.AsInteger()));
+    size_t at = 0;
+    for (int64_t i = 0; i < n.AsInteger(); ++i) {
+        int64_t objectNumber = 0;
+        int64_t offset = 0;
+        if (!ReadNumber(text, stream.First, at, objectNumber) ||
+            !ReadNumber(text, stream.First, at, offset) || objectNumber > INT32_MAX ||
+            static_cast<uint64_t>(offset) >= size - stream.First) {
+            throw damaged("has a list of objects that does not read");
+        }
+        stream.Offsets.emplace_back(static_cast<int32_t>(objectNumber),
+                                    static_cast<size_t>(offset));
+    }
+    return stream;
+}
+
+void TFileDocument::RawData(const TObject& stream, std::string& out) {
+    if (!stream.IsStream) {
+        return;
+    }
+    if (stream.Data.InFile()) {
+        State->Window.Append(stream.Data.Offset, stream.Data.Length, out);
+    } else {
+        out += stream.Data.Bytes;
+    }
+}
+
+std::optional<std::string> TFileDocument::Decoded(const TObject& stream, size_t limit,
+                                                  bool* exceeded) {
+    if (!stream.IsStream) {
+        return std::nullopt;
+    }
+    // A reference in /Filter or /DecodeParms, or in their arrays, is read first.
+    auto resolved = [this](const TValue& value) {
+        TValue result = Resolve(value);
+        if (result.IsArray()) {
+            for (TValue& item : result.Items()) {
+                item = Resolve(item);
+            }
+        }
+        return result;
+    };
+    TValue filter = resolved(stream.Value.Get("Filter"));
+    TValue parameters = resolved(stream.Value.Get("DecodeParms"));
+    if ((filter.IsNull() || (filter.IsArray() && filter.Items().empty())) &&
+        static_cast<uint64_t>(stream.Data.Size()) > limit) {
+        if (exceeded != nullptr) {
+            *exceeded = true;
+        }
+        return std::nullopt;
+    }
+    std::string raw;
+    RawData(stream, raw);
+    return DecodeStreamData(State->Inflater, raw, filter, parameters, limit, exceeded);
+}
+
+} // namespace quorvix

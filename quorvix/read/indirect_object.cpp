@@ -1,0 +1,157 @@
+#include "quorvix/read/indirect_object.h"
+
+#include "quorvix/limits.h"
+#include "quorvix/pdf_syntax.h"
+#include "quorvix/read/document.h"
+#include "quorvix/read/value_parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace quorvix {
+namespace {
+
+// How much is read at first for an object's text; an object that does not fit is read again
+// from a window four times as large, up to the end of the file.
+constexpr size_t FirstRead = 4096;
+
+bool WordAt(std::string_view text, size_t at, const char* word) {
+    size_t length = std::strlen(word);
+    return text.compare(at, length, word) == 0 &&
+           (at + length == text.size() ||
+            IsPdfDelimiter(static_cast<unsigned char>(text[at + length])));
+}
+
+// What the text at the object's offset holds, as far as `text` goes.
+enum class TParse { Done, Short, Damaged };
+
+struct TObjectText {
+    TRef Ref;
+    TValue Value;
+    bool IsStream = false;
+    size_t DataStart = 0; // after "stream" and its line end
+    size_t End = 0;       // after "endobj"
+};
+
+// Reads the object's text from `text`, which ends at the end of the file when `whole`.
+TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, std::string& why) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t size = text.size();
+    size_t at = 0;
+    int64_t number = 0;
+    int64_t generation = 0;
+    TParse shortOrDamaged = whole ? TParse::Damaged : TParse::Short;
+    if (!ReadNumber(bytes, size, at, number) || !ReadNumber(bytes, size, at, generation) ||
+        !SkipPdfSpace(bytes, size, at) || !WordAt(text, at, "obj")) {
+        why = "no \"N G obj\"";
+        return at + 3 >= size ? shortOrDamaged : TParse::Damaged;
+    }
+    if (number > INT32_MAX || generation > INT32_MAX) {
+        why = "an object number out of range";
+        return TParse::Damaged;
+    }
+    object.Ref = TRef{static_cast<int32_t>(number), static_cast<int32_t>(generation)};
+    at += 3;
+    if (!ParseValue(bytes, size, at, object.Value, true)) {
+        why = "a value that does not read";
+        return shortOrDamaged;
+    }
+    if (object.Value.IsReference()) {
+        why = "a reference as the object's value";
+        return TParse::Damaged;
+    }
+    if (!SkipPdfSpace(bytes, size, at)) {
+        why = "no \"endobj\"";
+        return shortOrDamaged;
+    }
+    if (WordAt(text, at, "endobj")) {
+        object.End = at + 6;
+        return TParse::Done;
+    }
+    if (!WordAt(text, at, "stream") || !object.Value.IsDictionary()) {
+        why = "no \"endobj\"";
+        return size - at < 16 ? shortOrDamaged : TParse::Damaged;
+    }
+    at += 6;
+    if (text.compare(at, 2, "\r\n") == 0) {
+        at += 2;
+    } else if (at < size && text[at] == '\n') {
+        at += 1;
+    } else {
+        why = "\"stream\" not followed by a line end";
+        return size - at < 2 ? shortOrDamaged : TParse::Damaged;
+    }
+    object.IsStream = true;
+    object.DataStart = at;
+    return TParse::Done;
+}
+
+} // namespace
+
+TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
+                           const TLengthOf& lengthOf) {
+    auto damaged = [&](const std::string& why) {
+        return TDamagedFile(file.Name() + ": " + why + " at offset " + std::to_string(offset));
+    };
+    if (offset < 0 || offset >= file.Size()) {
+        throw damaged("an object past the end of the file");
+    }
+    TObjectText text;
+    std::string why;
+    for (size_t length = FirstRead;; length *= 4) {
+        std::string_view view = file.At(offset, length);
+        bool whole = static_cast<int64_t>(view.size()) >= file.Size() - offset;
+        TParse parse = ParseObjectText(view, whole, text, why);
+        if (parse == TParse::Done) {
+            break;
+        }
+        if (parse == TParse::Damaged || whole) {
+            throw damaged(why);
+        }
+    }
+    if (expected != nullptr && text.Ref != *expected) {
+        throw damaged("not object " + std::to_string(expected->Number) + " " +
+                      std::to_string(expected->Generation));
+    }
+    TObject object;
+    object.Ref = text.Ref;
+    object.Value = std::move(text.Value);
+    if (!text.IsStream) {
+        return object;
+    }
+    const TValue& lengthValue = object.Value.Get("Length");
+    int64_t length = -1;
+    if (lengthValue.IsInteger()) {
+        length = lengthValue.AsInteger();
+    } else if (lengthValue.IsReference() && lengthOf) {
+        length = lengthOf(lengthValue.Ref());
+    }
+    int64_t dataStart = offset;
+    if (length < 0 || !AddWithin(dataStart, static_cast<int64_t>(text.DataStart)) ||
+        length > file.Size() - dataStart) {
+        throw damaged("a stream without a sound /Length");
+    }
+    // After the data: white space, "endstream" and "endobj".
+    int64_t after = dataStart + length;
+    std::string_view tail = file.At(after, 256);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
+    size_t at = 0;
+    while (at < tail.size() && IsPdfSpace(bytes[at])) {
+        ++at;
+    }
+    if (!WordAt(tail, at, "endstream")) {
+        throw damaged("a stream whose /Length does not end at \"endstream\"");
+    }
+    at += 9;
+    if (!SkipPdfSpace(bytes, tail.size(), at) || !WordAt(tail, at, "endobj")) {
+        throw damaged("a stream not followed by \"endobj\"");
+    }
+    object.IsStream = true;
+    object.Data.Offset = dataStart;
+    object.Data.Length = length;
+    return object;
+}
+
+} // namespace quorvix

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "quorvix/pdf/value.h"
+#include "quorvix/read/file_window.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace quorvix {
+
+// Returns the value of a stream's /Length given as the reference `ref`: a non-negative integer,
+// or -1 when it is none.
+using TLengthOf = std::function<int64_t(TRef ref)>;
+
+// Reads the indirect object that starts at `offset` of the file: "N G obj" (with N G `expected`
+// unless that is null), its value and "endobj"; for a stream, its dictionary, "stream" and one
+// line end (CR LF or LF), the span of its data by /Length (direct, or a reference read through
+// `lengthOf`), and "endstream" after the data and maybe white space. Throws TDamagedFile for
+// anything else (any value ParseValue does not read, a reference as the object itself, a stream
+// data span that leaves the file, ...), naming the file and the offset.
+TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
+                           const TLengthOf& lengthOf);
+
+} // namespace quorvix
