@@ -1,5 +1,8 @@
 // No input file crashes the library or makes it talk: every one ends in a result.
-#include "quorvix/page_tree.h"
+#include "quorvix/index/page_run.h"
+#include "quorvix/platform_file.h"
+#include "quorvix/read/file_document.h"
+#include "quorvix/read/qpdf_document.h"
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +13,6 @@
 namespace quorvix::test {
 namespace {
 
-using namespace qpdf_model;
 
 std::string Ref(size_t number) {
     return std::to_string(number) + " 0 R";
@@ -218,17 +220,24 @@ TEST(Robustness, PagesAreCountedAsTheTreeHoldsThem) {
         {"NoPageTree", withTree("<< /Type /Pages /Count 2 >>", 2), -1, 0},
         {"InObjectStreams", builder.SaveToString(), 12, 0},
     };
+    TTempDir dir;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        WriteFileBytes(dir / "big.pdf", c.Bytes);
+        // The same through the library's own reader and through qpdf's.
+        TReadOnlyFile file(dir / "big.pdf");
+        TFileDocument own(file, "big.pdf");
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        auto input = std::make_shared<BufferInputSource>("test", c.Bytes);
-        pdf.processInputSource(input);
-        TObjectReader reader(pdf, input);
-        QPDFObjectHandle first = QPDFObjectHandle::newNull();
-        EXPECT_EQ(CountPages(reader, &first), c.Pages);
-        if (c.FirstPage != 0) {
-            EXPECT_EQ(reader.ReadKey(first, "/TestPage").getIntValue(), c.FirstPage);
+        pdf.processMemoryFile("big.pdf", c.Bytes.data(), c.Bytes.size());
+        TQpdfDocument theirs(pdf);
+        for (TDocument* document :
+             {static_cast<TDocument*>(&own), static_cast<TDocument*>(&theirs)}) {
+            TValue first;
+            EXPECT_EQ(CountPages(*document, &first), c.Pages);
+            if (c.FirstPage != 0) {
+                EXPECT_EQ(document->ResolveKey(first, "TestPage"), TValue::Integer(c.FirstPage));
+            }
         }
     }
 }
@@ -330,7 +339,6 @@ TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
 namespace quorvix::test {
 namespace {
 
-using namespace qpdf_model;
 
 TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
     TTempDir dir;
