@@ -393,6 +393,7 @@ TEST(PdfWriter, PassesTheSinksFailureOnAndIsOfNoUseAfterIt) {
             } catch (const TQuorvixError& error) {
                 failed = true;
                 EXPECT_EQ(error.GetCode(), QUORVIX_E_WRITE);
+                EXPECT_THROW(writer.Write(writer.Reserve(), Int(1)), std::logic_error);
                 EXPECT_THROW(writer.Finish(TDictionary()), std::logic_error);
                 EXPECT_THROW(writer.StreamBytes("a", 1), std::logic_error);
                 EXPECT_THROW(writer.EndStream(), std::logic_error);
