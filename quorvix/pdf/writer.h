@@ -31,14 +31,27 @@ public:
     std::string Bytes;
 };
 
-// Appends the PDF text of `value` to `out`, references as "N G R", names and strings escaped as
-// PDF needs (a string of mostly unprintable bytes as hex).
+// Appends the PDF text of `value` to `out`, compact and readable: "/Name", "12", "0.5",
+// "(text)", "[1 2 0 R]", "<< /Type /Page /Parent 2 0 R >>", "true", "null". A name's bytes
+// outside 0x21..0x7E, its delimiters and "#" are written as "#xx". A string is literal, with
+// "\\", "\(" and "\)" escaped, "\n", "\r", "\t", "\b", "\f" for those control characters and
+// "\ooo" for every other byte outside 0x20..0x7E; or hex ("<FEFF0041>") when that is shorter,
+// as it is when more than a third of its bytes would take "\ooo" (at a tie, literal). A real is
+// written as its text.
 void AppendValue(const TValue& value, std::string& out);
 
+// Failures: what the caller does out of order is a fault of the caller and throws
+// std::logic_error (an object written twice or not reserved, a number reserved and not written
+// at Finish, stream data short of or past the stream's length, a call while a stream is open or
+// after Finish). Whatever the sink throws passes through unchanged; the writer is then of no
+// further use (every later call throws std::logic_error), as the sink holds only part of the
+// file. A file of more than 9,999,999,999 bytes, past what a cross-reference table can point
+// to, throws TQuorvixError(QUORVIX_E_LIMITS).
 class TPdfWriter {
 public:
     // Writes the header of PDF `version` ("1.7") to `sink`, with the comment of binary bytes
-    // that tells transfer programs the file is binary.
+    // that tells transfer programs the file is binary. Throws std::invalid_argument when
+    // `version` is not digits, a point and digits.
     TPdfWriter(TByteSink& sink, const std::string& version);
 
     TPdfWriter(const TPdfWriter&) = delete;
@@ -47,15 +60,16 @@ public:
     // Returns a new object number (generation 0), to be written once with Write or a stream.
     TRef Reserve();
 
-    // Writes the object `ref` with the value `value`.
+    // Writes the object `ref` with the value `value`, handed to the sink in one piece.
     void Write(TRef ref, const TValue& value);
 
     // Writes the stream `ref` with the dictionary `dictionary` and the data `data` (encoded as
-    // `dictionary` says); /Length is set to the data's size.
+    // `dictionary` says); /Length is set to the data's size, whatever `dictionary` held.
     void WriteStream(TRef ref, TDictionary dictionary, std::string_view data);
 
     // The same in parts, for data that is copied in pieces: BeginStream with the data's whole
-    // size, StreamBytes until that many bytes are given, EndStream.
+    // size, StreamBytes until that many bytes are given, EndStream. Data goes to the sink in
+    // pieces of 64 KiB or more; a big piece goes as it is, without a copy.
     void BeginStream(TRef ref, TDictionary dictionary, int64_t length);
     void StreamBytes(const char* data, size_t length);
     void EndStream();
@@ -70,14 +84,19 @@ public:
     int64_t Offset() const { return Position; }
 
 private:
-    void Emit(std::string_view text);
+    void CheckUsable() const;
+    void CheckOffset() const;
     void Begin(TRef ref);
+    void Flush();
+    void Put(const char* data, size_t length);
 
     TByteSink& Sink;
     int64_t Position = 0;
     std::vector<int64_t> Offsets; // by object number; -1 while not written; [0] unused
     std::string Buffer;           // what one object's text is built in
     int64_t StreamLeft = -1;      // bytes a stream still expects; -1: none open
+    bool Broken = false;          // the sink failed, or an object was left half made
+    bool Finished = false;
 };
 
 } // namespace quorvix
