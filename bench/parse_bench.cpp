@@ -1,6 +1,8 @@
 // Parsing one object of an object stream: the fast parser against qpdf's, on the kinds of objects
-// an index reads hundreds of.
+// an index reads hundreds of; and writing objects, the library's writer against qpdf's text of
+// them.
 #include "quorvix/object_parser.h"
+#include "quorvix/pdf/writer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -97,6 +99,87 @@ BENCHMARK_CAPTURE(Ours, NameTreeLeaf64, NameTreeLeaf);
 BENCHMARK_CAPTURE(Qpdfs, NameTreeLeaf64, NameTreeLeaf);
 BENCHMARK_CAPTURE(Ours, PageTreeNode10, PageTreeNode);
 BENCHMARK_CAPTURE(Qpdfs, PageTreeNode10, PageTreeNode);
+
+// A link annotation as the index writes them, in the library's model.
+quorvix::TValue LinkValue(int target) {
+    using quorvix::TValue;
+    quorvix::TDictionary action;
+    action.Set("S", TValue::Name("GoTo"));
+    action.Set("D", TValue::Array({TValue::Reference({target, 0}), TValue::Name("XYZ"),
+                                   TValue::Integer(0), TValue::Integer(792), TValue::Integer(0)}));
+    quorvix::TDictionary link;
+    link.Set("Type", TValue::Name("Annot"));
+    link.Set("Subtype", TValue::Name("Link"));
+    link.Set("Rect", TValue::Array({TValue::Real("71.999"), TValue::Real("634.35"),
+                                    TValue::Real("306.2"), TValue::Real("646.8")}));
+    link.Set("Border", TValue::Array({TValue::Integer(0), TValue::Integer(0), TValue::Integer(0)}));
+    link.Set("A", TValue::Dictionary(std::move(action)));
+    link.Set("Contents", TValue::String("Section (3.2)"));
+    return TValue::Dictionary(std::move(link));
+}
+
+// Counts what it is given, as a file would take it, without keeping it.
+class TCountingSink : public quorvix::TByteSink {
+public:
+    void Put(const char* data, size_t length) override {
+        benchmark::DoNotOptimize(data);
+        Bytes += length;
+        ++Puts;
+    }
+    size_t Bytes = 0;
+    size_t Puts = 0;
+};
+
+constexpr int WrittenObjects = 100'000;
+
+// A whole file of 100,000 small dictionaries: each object's text, the table and the trailer.
+void WriteFile(benchmark::State& state) {
+    std::vector<quorvix::TValue> values;
+    for (int i = 0; i < 100; ++i) {
+        values.push_back(LinkValue(1000 + i));
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        TCountingSink sink;
+        quorvix::TPdfWriter writer(sink, "1.7");
+        for (int i = 0; i < WrittenObjects; ++i) {
+            writer.Write(writer.Reserve(), values[static_cast<size_t>(i % 100)]);
+        }
+        quorvix::TDictionary trailer;
+        trailer.Set("Root", quorvix::TValue::Reference({1, 0}));
+        writer.Finish(std::move(trailer));
+        bytes = sink.Bytes;
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(WrittenObjects),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(WriteFile)->Unit(benchmark::kMillisecond);
+
+// One dictionary's text: the library's AppendValue against qpdf's unparse of the same.
+void OursAppendValue(benchmark::State& state) {
+    quorvix::TValue value = LinkValue(64);
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        quorvix::AppendValue(value, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(OursAppendValue);
+
+void QpdfsUnparse(benchmark::State& state) {
+    QPDF& pdf = Setup().Pdf;
+    QPDFObjectHandle value = QPDFObjectHandle::parse(
+        &pdf, "<< /Type /Annot /Subtype /Link /Rect [ 71.999 634.35 306.2 646.8 ] "
+              "/Border [ 0 0 0 ] /A << /S /GoTo /D [ 64 0 R /XYZ 0 792 0 ] >> "
+              "/Contents (Section \\(3.2\\)) >>");
+    for (auto _ : state) {
+        std::string out = value.unparse();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(QpdfsUnparse);
 
 } // namespace
 

@@ -26,7 +26,7 @@ void TAtomicFile::write(unsigned char const* data, size_t length) {
     if (Buffer.size() + length > BlockSize) {
         finish();
         if (length >= BlockSize) {
-            Put(bytes, length);
+            WriteToFile(bytes, length);
             return;
         }
     }
@@ -35,12 +35,19 @@ void TAtomicFile::write(unsigned char const* data, size_t length) {
 
 void TAtomicFile::finish() {
     if (!Failed && !Buffer.empty()) {
-        Put(Buffer.data(), Buffer.size());
+        WriteToFile(Buffer.data(), Buffer.size());
     }
     Buffer.clear();
 }
 
-void TAtomicFile::Put(const char* data, size_t length) noexcept {
+void TAtomicFile::Put(const char* data, size_t length) {
+    write(reinterpret_cast<const unsigned char*>(data), length);
+    if (Failed) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+}
+
+void TAtomicFile::WriteToFile(const char* data, size_t length) noexcept {
     try {
         File.Write(data, length);
     } catch (...) {

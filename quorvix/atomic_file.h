@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorvix/pdf/writer.h"
 #include "quorvix/platform_file.h"
 
 #include <cstdint>
@@ -9,10 +10,10 @@
 
 namespace quorvix {
 
-// The index file as qpdf's writer sees it: a pipeline whose bytes go, in blocks, to a file that
-// appears under its final name only when it is complete (TReplacementFile). Until Commit, and
-// after any failure, the final name is untouched.
-class TAtomicFile : public Pipeline {
+// The index file: bytes that go, in blocks, to a file that appears under its final name only when
+// it is complete (TReplacementFile). Until Commit, and after any failure, the final name is
+// untouched. qpdf's writer sees it as a pipeline, the library's own (TPdfWriter) as a sink.
+class TAtomicFile : public Pipeline, public TByteSink {
 public:
     // Creates the temporary file beside `finalPath` with the permission bits `permissions` (less
     // the umask). Throws TQuorvixError(QUORVIX_E_WRITE).
@@ -23,6 +24,10 @@ public:
     // Commit reports it.
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
+
+    // TByteSink: appends bytes as write does, and throws TQuorvixError(QUORVIX_E_WRITE) at once
+    // when they, or any bytes before them, could not be written.
+    void Put(const char* data, size_t length) override;
 
     // The temporary file, complete once finish has run, for reading it back before Commit.
     const std::filesystem::path& TemporaryPath() const { return File.TemporaryPath(); }
@@ -35,7 +40,7 @@ public:
     bool HasFailed() const { return Failed; }
 
 private:
-    void Put(const char* data, size_t length) noexcept;
+    void WriteToFile(const char* data, size_t length) noexcept;
 
     TReplacementFile File;
     std::vector<char> Buffer;

@@ -4,6 +4,7 @@
 #include "quorvix/limits.h"
 #include "quorvix/object_parser.h"
 #include "quorvix/pdf_syntax.h"
+#include "quorvix/read/bounded_data.h"
 #include "quorvix/xref_streams.h"
 
 #include <algorithm>
@@ -22,28 +23,6 @@
 
 namespace quorvix {
 namespace {
-
-// Collects a stream's decoded data up to a limit, and stops qpdf's decoding there.
-class TBoundedData : public Pipeline {
-public:
-    TBoundedData(std::string& data, size_t limit)
-        : Pipeline("bounded data", nullptr), Data(data), Limit(limit) {}
-
-    void write(unsigned char const* bytes, size_t length) override {
-        if (length > Limit - Data.size()) {
-            Exceeded = true;
-            throw std::length_error("object stream past the limit");
-        }
-        Data.append(reinterpret_cast<const char*>(bytes), length);
-    }
-    void finish() override {}
-
-    bool Exceeded = false;
-
-private:
-    std::string& Data;
-    size_t Limit;
-};
 
 // What an object read from `start` to `end` of its stream's data counts against the cache.
 size_t ParsedCost(size_t start, size_t end) {

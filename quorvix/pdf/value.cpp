@@ -75,7 +75,8 @@ TValue TValue::Real(double value, int decimals) {
         }
     }
     if (result.empty() || result == "-0") {
-        result = "0";
+        // Not `result = "0"`: GCC 12 at -O3 warns of an overlap there that cannot be (-Wrestrict).
+        return TValue(TRealText{std::string(1, '0')});
     }
     return TValue(TRealText{std::move(result)});
 }

@@ -34,7 +34,7 @@ void AppendPadded(int64_t value, int width, std::string& out) {
 
 // Whether byte `c` of a name is written as "#xx": anything outside the regular characters, the
 // delimiters, and "#" itself.
-bool NameNeedsEscape(unsigned char c) {
+constexpr bool NameNeedsEscape(unsigned char c) {
     if (c < 0x21 || c > 0x7E) {
         return true;
     }
@@ -56,15 +56,31 @@ bool NameNeedsEscape(unsigned char c) {
     }
 }
 
+struct TNameEscapes {
+    constexpr TNameEscapes() {
+        for (int c = 0; c < 256; ++c) {
+            Needed[c] = NameNeedsEscape(static_cast<unsigned char>(c));
+        }
+    }
+    bool Needed[256] = {};
+};
+constexpr TNameEscapes NameEscapes;
+
 void AppendName(const std::string& bytes, std::string& out) {
     out += '/';
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (NameNeedsEscape(byte)) {
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at != end) {
+        // The bytes up to the next one to escape, at once.
+        const char* plain = at;
+        while (at != end && !NameEscapes.Needed[static_cast<unsigned char>(*at)]) {
+            ++at;
+        }
+        out.append(plain, at);
+        if (at != end) {
+            auto byte = static_cast<unsigned char>(*at++);
             const char escape[3] = {'#', HexDigits[byte >> 4], HexDigits[byte & 0xF]};
             out.append(escape, 3);
-        } else {
-            out += c;
         }
     }
 }
@@ -116,13 +132,22 @@ void AppendString(const std::string& bytes, std::string& out) {
         return;
     }
     out += '(';
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at != end) {
+        const char* plain = at;
+        while (at != end && Printable(static_cast<unsigned char>(*at)) &&
+               ShortEscape(static_cast<unsigned char>(*at)) == 0) {
+            ++at;
+        }
+        out.append(plain, at);
+        if (at == end) {
+            break;
+        }
+        auto byte = static_cast<unsigned char>(*at++);
         if (char escape = ShortEscape(byte); escape != 0) {
             const char text[2] = {'\\', escape};
             out.append(text, 2);
-        } else if (Printable(byte)) {
-            out += c;
         } else {
             const char text[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
                                   static_cast<char>('0' + ((byte >> 3) & 7)),

@@ -1,8 +1,9 @@
 #include "quorvix/read/qpdf_document.h"
 
+#include "quorvix/read/bounded_data.h"
+
 #include <charconv>
 #include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
 #include <stdexcept>
 
 namespace quorvix {
@@ -74,28 +75,6 @@ bool ParseVersion(const std::string& text, int& major, int& minor) {
     auto second = std::from_chars(first.ptr + 1, end, minor);
     return second.ec == std::errc() && second.ptr == end && major >= 0 && minor >= 0;
 }
-
-// Keeps the decoded bytes of a stream, and stops the decoding past `limit` bytes.
-class TLimitedPipeline : public Pipeline {
-public:
-    TLimitedPipeline(std::string& out, size_t limit)
-        : Pipeline("decoded stream", nullptr), Out(out), Limit(limit) {}
-
-    void write(unsigned char const* data, size_t length) override {
-        if (Exceeded || length > Limit - Out.size()) {
-            Exceeded = true;
-            throw std::length_error("stream data past the limit");
-        }
-        Out.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-
-    bool Exceeded = false;
-
-private:
-    std::string& Out;
-    size_t Limit;
-};
 
 // Whether every filter of `filter` (a stream's /Filter) is one that qpdf decodes at its
 // generalized level; past the limit, qpdf no longer says whether it decoded or passed the data on
@@ -186,7 +165,7 @@ std::optional<std::string> TQpdfDocument::Decoded(const TObject& stream, size_t 
         return std::nullopt;
     }
     std::string data;
-    TLimitedPipeline pipeline(data, limit);
+    TBoundedData pipeline(data, limit);
     bool filtered = false;
     bool read = false;
     try {

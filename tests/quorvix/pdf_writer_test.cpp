@@ -4,6 +4,7 @@
 #include "quorvix/error.h"
 #include "quorvix/read/qpdf_document.h"
 #include "tests/quorvix/pdf_fixture.h"
+#include "tests/quorvix/value_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,25 +16,6 @@
 
 namespace quorvix::test {
 namespace {
-
-TValue Name(std::string bytes) {
-    return TValue::Name(std::move(bytes));
-}
-TValue String(std::string bytes) {
-    return TValue::String(std::move(bytes));
-}
-TValue Int(int64_t value) {
-    return TValue::Integer(value);
-}
-TValue Ref(int32_t number, int32_t generation = 0) {
-    return TValue::Reference(TRef{number, generation});
-}
-
-TValue Dict(std::vector<TDictionary::TEntry> entries) {
-    TDictionary dictionary;
-    dictionary.Entries = std::move(entries);
-    return TValue::Dictionary(std::move(dictionary));
-}
 
 std::string Text(const TValue& value) {
     std::string out;
@@ -161,12 +143,6 @@ public:
     int FailAt;
     std::string Bytes;
 };
-
-TDictionary Entries(std::vector<TDictionary::TEntry> entries) {
-    TDictionary dictionary;
-    dictionary.Entries = std::move(entries);
-    return dictionary;
-}
 
 // A catalog, a page tree of two pages with content streams (the second written in parts and
 // bigger than the writer's blocks), a font, and document information.
@@ -417,6 +393,7 @@ TEST(PdfWriter, PassesTheSinksFailureOnAndIsOfNoUseAfterIt) {
             } catch (const TQuorvixError& error) {
                 failed = true;
                 EXPECT_EQ(error.GetCode(), QUORVIX_E_WRITE);
+                EXPECT_THROW(writer.Write(writer.Reserve(), Int(1)), std::logic_error);
                 EXPECT_THROW(writer.Finish(TDictionary()), std::logic_error);
                 EXPECT_THROW(writer.StreamBytes("a", 1), std::logic_error);
                 EXPECT_THROW(writer.EndStream(), std::logic_error);

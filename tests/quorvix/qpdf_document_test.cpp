@@ -1,6 +1,7 @@
 #include "quorvix/read/qpdf_document.h"
 
 #include "tests/quorvix/pdf_fixture.h"
+#include "tests/quorvix/value_support.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -13,24 +14,6 @@ namespace quorvix::test {
 namespace {
 
 using namespace std::string_literals;
-
-TValue Name(std::string bytes) {
-    return TValue::Name(std::move(bytes));
-}
-TValue String(std::string bytes) {
-    return TValue::String(std::move(bytes));
-}
-TValue Int(int64_t value) {
-    return TValue::Integer(value);
-}
-TValue Ref(int32_t number, int32_t generation = 0) {
-    return TValue::Reference(TRef{number, generation});
-}
-TValue Dict(std::vector<TDictionary::TEntry> entries) {
-    TDictionary dictionary;
-    dictionary.Entries = std::move(entries);
-    return TValue::Dictionary(std::move(dictionary));
-}
 
 std::string Inflated(const std::string& data, size_t size) {
     std::string out(size, '\0');

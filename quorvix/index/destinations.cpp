@@ -1,0 +1,340 @@
+#include "quorvix/index/destinations.h"
+
+#include "quorvix/index/page_run.h"
+#include "quorvix/limits.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace quorvix {
+inline namespace engine {
+namespace {
+
+bool SameObject(const TValue& a, const TValue& b) {
+    return a.IsReference() && b.IsReference() && a.Ref() == b.Ref();
+}
+
+// Tells where `key` lies against the /Limits of the name tree node `kid`: -1 before them, 1
+// after them, 0 within them or when the node has no usable limits (`usable` says which). `value`
+// gets the node's value.
+int AgainstLimits(TDocument& document, const TValue& kid, const std::string& key, TValue& value,
+                  bool& usable) {
+    value = document.Resolve(kid);
+    TValue limits = document.ResolveKey(value, "Limits");
+    usable = false;
+    if (!limits.IsArray() || limits.Items().size() != 2) {
+        return 0;
+    }
+    TValue low = document.Resolve(limits.Items()[0]);
+    TValue high = document.Resolve(limits.Items()[1]);
+    if (!low.IsString() || !high.IsString()) {
+        return 0;
+    }
+    usable = true;
+    return key < low.Text() ? -1 : key > high.Text() ? 1 : 0;
+}
+
+// Looks `key` up in the name tree rooted at `root`, descending by /Limits; null when absent.
+TValue FindInNameTree(TDocument& document, const TValue& root, const std::string& key) {
+    std::set<TRef> seen;
+    TValue ref = root;
+    TValue node = document.Resolve(ref);
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
+        if (!node.IsDictionary() || (ref.IsReference() && !seen.insert(ref.Ref()).second)) {
+            break;
+        }
+        TValue names = document.ResolveKey(node, "Names");
+        if (names.IsArray()) {
+            const TArray& items = names.Items();
+            for (size_t i = 0; i + 1 < items.size(); i += 2) {
+                TValue name = document.Resolve(items[i]);
+                if (name.IsString() && name.Text() == key) {
+                    return items[i + 1];
+                }
+            }
+            return TValue();
+        }
+        TValue kids = document.ResolveKey(node, "Kids");
+        if (!kids.IsArray()) {
+            break;
+        }
+        // Kids are ordered by their /Limits: search, then read through when that fails.
+        const TArray& items = kids.Items();
+        TValue next;
+        TValue nextValue;
+        bool found = false;
+        size_t lo = 0;
+        size_t hi = items.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            bool usable = false;
+            int order = AgainstLimits(document, items[mid], key, nextValue, usable);
+            if (!usable) {
+                break; // no usable limits: read through
+            }
+            if (order == 0) {
+                next = items[mid];
+                found = true;
+                break;
+            }
+            if (order < 0) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        for (size_t i = 0; !found && i < items.size(); ++i) {
+            bool usable = false;
+            if (AgainstLimits(document, items[i], key, nextValue, usable) == 0 && usable) {
+                next = items[i];
+                found = true;
+            }
+        }
+        ref = std::move(next);
+        node = found ? std::move(nextValue) : TValue();
+    }
+    return TValue();
+}
+
+} // namespace
+
+const TValue& TDestinationResolver::Catalog() {
+    if (!CatalogValue) {
+        CatalogValue = Source.Catalog();
+    }
+    return *CatalogValue;
+}
+
+const TValue& TDestinationResolver::PagesRoot() {
+    return Catalog().Get("Pages");
+}
+
+TValue TDestinationResolver::DestinationOf(const TValue& item) {
+    TValue value = Source.Resolve(item);
+    if (!value.IsDictionary()) {
+        return TValue();
+    }
+    const TValue& destination = value.Get("Dest");
+    if (!Source.Resolve(destination).IsNull()) {
+        return destination;
+    }
+    TValue action = Source.ResolveKey(value, "A");
+    if (action.IsDictionary() && Source.ResolveKey(action, "S").IsName("GoTo")) {
+        const TValue& goTo = action.Get("D");
+        // A go-to action without a destination goes nowhere: report it as an unknown name.
+        return Source.Resolve(goTo).IsNull() ? TValue::String("") : goTo;
+    }
+    return TValue();
+}
+
+const TValue& TDestinationResolver::LookUp(const std::string& name) {
+    if (auto known = Named.find(name); known != Named.end()) {
+        return known->second;
+    }
+    TValue found = Find(name);
+    return Named.emplace(name, std::move(found)).first->second;
+}
+
+TValue TDestinationResolver::Find(const std::string& name) {
+    const TValue& root = Catalog();
+    TValue names = Source.ResolveKey(root, "Names");
+    TValue found =
+        names.IsDictionary() ? FindInNameTree(Source, names.Get("Dests"), name) : TValue();
+    if (Source.Resolve(found).IsNull()) {
+        TValue dests = Source.ResolveKey(root, "Dests");
+        if (dests.IsDictionary()) {
+            found = dests.Get(name);
+        }
+    }
+    return found;
+}
+
+TValue TDestinationResolver::Explicit(const TValue& destination) {
+    TValue at = destination;
+    for (int hops = 0; hops < 4; ++hops) {
+        at = Source.Resolve(at);
+        if (at.IsArray()) {
+            if (at.Items().empty()) {
+                break;
+            }
+            return at;
+        }
+        if (at.IsDictionary()) {
+            at = TValue(at.Get("D"));
+        } else if (at.IsName() || at.IsString()) {
+            at = LookUp(at.Text());
+        } else {
+            break;
+        }
+    }
+    return TValue();
+}
+
+TDestinationResolver::TNode* TDestinationResolver::Node(const TValue& ref) {
+    if (!ref.IsReference()) {
+        return nullptr;
+    }
+    auto [known, added] = Nodes.try_emplace(ref.Ref());
+    if (added) {
+        TValue value = Source.Read(ref.Ref()).Value;
+        if (value.IsDictionary() && IsPageTreeNode(Source, value)) {
+            TNode node;
+            node.Parent = value.Get("Parent");
+            node.Kids = Source.Resolve(value.Get("Kids"));
+            node.Count = Source.Resolve(value.Get("Count"));
+            known->second = std::move(node);
+        }
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+int64_t TDestinationResolver::KidOffset(TNode& node, TRef kid) {
+    // Where each kid's pages begin within the node, read as far as the questions so far needed
+    // (a kid's /Count is read only when a later kid is asked about); a kid seen twice keeps its
+    // first place.
+    if (auto at = node.Offsets.find(kid); at != node.Offsets.end()) {
+        return at->second;
+    }
+    size_t n = node.Kids.IsArray() ? node.Kids.Items().size() : 0;
+    if (node.Next == 0) {
+        node.Flat = node.Count.IsInteger() && node.Count.AsInteger() == static_cast<int64_t>(n);
+    }
+    while (node.Next < n && !node.Broken) {
+        const TValue& item = node.Kids.Items()[node.Next++];
+        int64_t offset = node.Offset;
+        int64_t pages = 0; // held by this kid
+        if (node.Flat) {
+            pages = 1;
+        } else {
+            TValue value = Source.Resolve(item);
+            if (value.IsDictionary() && IsPageTreeNode(Source, value)) {
+                TValue below = Source.Resolve(value.Get("Count"));
+                pages = below.IsInteger() ? below.AsInteger() : -1;
+            } else if (value.IsDictionary()) {
+                pages = 1;
+            }
+        }
+        if (pages < 0 || !AddWithin(node.Offset, pages)) {
+            node.Broken = true; // the counts cannot be trusted: no later kid can be placed
+            break;
+        }
+        if (item.IsReference()) {
+            node.Offsets.emplace(item.Ref(), offset);
+            if (item.Ref() == kid) {
+                return offset;
+            }
+        }
+    }
+    return -1;
+}
+
+const std::vector<int>& TDestinationResolver::PathTo(const TValue& page) {
+    static const std::vector<int> none;
+    if (!page.IsReference()) {
+        return none;
+    }
+    auto [known, added] = Paths.try_emplace(page.Ref());
+    if (!added) {
+        return known->second;
+    }
+    TValue value = Source.Read(page.Ref()).Value;
+    if (!value.IsDictionary() || IsPageTreeNode(Source, value)) {
+        return none;
+    }
+    std::vector<int> path;
+    std::set<TRef> seen;
+    TValue parent = value.Get("Parent");
+    TValue child = page;
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
+        TNode* node = Node(parent);
+        if (node == nullptr || !seen.insert(parent.Ref()).second) {
+            return none;
+        }
+        size_t n = node->Kids.IsArray() ? node->Kids.Items().size() : 0;
+        size_t at = 0;
+        while (at < n && !SameObject(node->Kids.Items()[at], child)) {
+            ++at;
+        }
+        if (at == n) {
+            return none;
+        }
+        path.push_back(static_cast<int>(at));
+        if (SameObject(parent, PagesRoot())) {
+            std::reverse(path.begin(), path.end());
+            known->second = std::move(path);
+            return known->second;
+        }
+        child = parent;
+        parent = node->Parent;
+    }
+    return none;
+}
+
+int TDestinationResolver::PageOrder(const TValue& page, const TValue& first, const TValue& last) {
+    const std::vector<int>& at = PathTo(page);
+    const std::vector<int>& from = PathTo(first);
+    const std::vector<int>& to = PathTo(last);
+    if (at.empty() || from.empty() || to.empty()) {
+        return Unplaced;
+    }
+    return at < from ? -1 : to < at ? 1 : 0;
+}
+
+int64_t TDestinationResolver::PageIndex(const TValue& page) {
+    if (page.IsReference()) {
+        if (auto known = Indices.find(page.Ref()); known != Indices.end()) {
+            return known->second;
+        }
+    }
+    int64_t index = Climb(page);
+    if (page.IsReference()) {
+        Indices.emplace(page.Ref(), index);
+    }
+    return index;
+}
+
+int64_t TDestinationResolver::Climb(const TValue& page) {
+    TValue value = Source.Resolve(page);
+    if (!value.IsDictionary() || IsPageTreeNode(Source, value) || !page.IsReference()) {
+        return -1;
+    }
+    std::set<TRef> seen;
+    // The nodes climbed through, each with where its child's pages begin in it: once the root
+    // (or a node whose start is known) is reached, each node's start is known too.
+    std::vector<std::pair<TRef, int64_t>> climbed;
+    TValue parent = value.Get("Parent");
+    TRef child = page.Ref();
+    for (int climb = 0; climb < MaxTreeDepth; ++climb) {
+        TNode* node = Node(parent);
+        if (node == nullptr || !seen.insert(parent.Ref()).second) {
+            return -1;
+        }
+        int64_t offset = KidOffset(*node, child);
+        if (offset < 0) {
+            return -1;
+        }
+        climbed.emplace_back(parent.Ref(), offset);
+        int64_t start = 0;
+        if (auto known = Starts.find(parent.Ref()); known != Starts.end()) {
+            start = known->second;
+        } else if (!SameObject(parent, PagesRoot())) {
+            child = parent.Ref();
+            parent = node->Parent;
+            continue;
+        }
+        // Where the pages of each node climbed through begin, from the top down; what is left
+        // at the end is where the page itself lies.
+        for (auto step = climbed.rbegin(); step != climbed.rend(); ++step) {
+            Starts.emplace(step->first, start);
+            if (!AddWithin(start, step->second)) {
+                return -1;
+            }
+        }
+        return start;
+    }
+    return -1;
+}
+
+} // namespace engine
+} // namespace quorvix
