@@ -130,7 +130,8 @@ bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
     // of its own size: a cache of many decoded streams holds no room they do not use.
     std::string& inflated = inflater.Buffer();
     TBufferKeeper keeper{inflated};
-    size_t capacity = room;
+    // Never more than `limit`, also where the first guess of the room is more.
+    size_t capacity = std::min(room, limit);
     auto growTo = [&inflated](size_t size) {
         if (inflated.size() < size) {
             inflated.resize(size);

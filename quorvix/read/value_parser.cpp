@@ -109,13 +109,15 @@ private:
             ++p;
         }
         bool negative = Text[at] == '-';
+        // INT64_MIN has a magnitude one past INT64_MAX.
+        const uint64_t most = static_cast<uint64_t>(INT64_MAX) + (negative ? 1 : 0);
         uint64_t magnitude = 0;
         bool overflow = false;
         size_t digits = p;
         while (p < End && IsDigit(Text[p])) {
             const auto digit = static_cast<uint64_t>(Text[p] - '0');
             // Checked before the step, which could wrap past 2^64 back into the range.
-            overflow = overflow || magnitude > (static_cast<uint64_t>(INT64_MAX) - digit) / 10;
+            overflow = overflow || magnitude > (most - digit) / 10;
             if (!overflow) {
                 magnitude = magnitude * 10 + digit;
             }
@@ -140,8 +142,7 @@ private:
         }
         number.Stop = p;
         if (!number.Real) {
-            number.Value =
-                negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+            number.Value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
         }
         return true;
     }
