@@ -5,22 +5,28 @@
 #include "quorvix/caller_text.h"
 #include "quorvix/error.h"
 #include "quorvix/file_source.h"
-#include "quorvix/index_builder.h"
+#include "quorvix/flate.h"
+#include "quorvix/index/index_builder.h"
+#include "quorvix/index/page_run.h"
+#include "quorvix/index/resources.h"
 #include "quorvix/index_name.h"
-#include "quorvix/page_tree.h"
+#include "quorvix/pdf/writer.h"
+#include "quorvix/read/file_document.h"
+#include "quorvix/read/qpdf_document.h"
 #include "quorvix/recovery.h"
-#include "quorvix/resources.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <random>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -28,14 +34,12 @@
 namespace quorvix {
 namespace {
 
-using namespace qpdf_model;
-
 namespace fs = std::filesystem;
 
 // Results from QUORVIX_ERROR_FIRST on would read as errors.
 constexpr int64_t MaxResult = QUORVIX_ERROR_FIRST - 1;
 
-// What failures mean while the big file is opened, and while the index is written.
+// What failures mean while the big file is opened by qpdf, and while the index is written.
 constexpr TStepCodes Opening{QUORVIX_E_DAMAGED, QUORVIX_E_UNREADABLE};
 constexpr TStepCodes Writing{QUORVIX_E_WRITE, QUORVIX_E_WRITE};
 
@@ -48,64 +52,84 @@ void MakeQuiet(QPDF& pdf) {
     pdf.setLogger(logger);
 }
 
-// The big file opened, and the run of pages wanted found in it.
-struct TOpenedFile {
+// Finds pages `first` to `first + count - 1` of `document`. Throws TQuorvixError, with
+// QUORVIX_E_SEPARATE_AT_PAGE when `first` lies past the last page.
+TPageRun FindRun(TDocument& document, int64_t first, int64_t count) {
+    TPageRun run = FindPageRun(document, first, count);
+    if (run.Pages.empty()) {
+        throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
+    }
+    if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
+        throw TQuorvixError(QUORVIX_E_TOO_MANY);
+    }
+    return run;
+}
+
+// The big file opened by qpdf, for a file that the library's own reader does not read: qpdf
+// decrypts an encrypted one and repairs a damaged one.
+struct TQpdfFile {
     std::string Rebuilt; // the bytes qpdf reads when the file had to be rebuilt
     QPDF Pdf;
-    std::unique_ptr<TObjectReader> Reader;
+    std::unique_ptr<TQpdfDocument> Document;
     TPageRun Run;
 };
 
-// Opens `input` into `opened` and finds pages `first` to `first + count - 1` in it. Throws
-// TQuorvixError; `mayRebuild` tells whether the failure may be damage that qpdf could not repair:
-// the file does not open for damage, or has no page tree or not the pages wanted after qpdf
-// warned.
-void OpenAndFind(TOpenedFile& opened, std::shared_ptr<InputSource> input, int64_t first,
-                 int64_t count, bool& mayRebuild) {
+// Opens `input` into `opened` with qpdf and finds the run in it. Throws TQuorvixError; the
+// result tells whether the failure may be damage that qpdf could not repair: the file does not
+// open for damage, or has no page tree or not the pages wanted after qpdf warned.
+bool OpenWithQpdf(TQpdfFile& opened, std::shared_ptr<InputSource> input, int64_t first,
+                  int64_t count, int32_t& failure) {
     MakeQuiet(opened.Pdf);
     // Only damage is worth rebuilding for: not a password, nor a file the system cannot read.
     try {
         RunStep(Opening, [&] { opened.Pdf.processInputSource(input); });
     } catch (const TQuorvixError& e) {
-        mayRebuild = e.GetCode() == QUORVIX_E_DAMAGED;
-        throw;
+        failure = e.GetCode();
+        return e.GetCode() == QUORVIX_E_DAMAGED;
     }
-    opened.Reader = std::make_unique<TObjectReader>(opened.Pdf, input);
-    TObjectReader& reader = *opened.Reader;
-    int32_t failure = 0;
+    opened.Document = std::make_unique<TQpdfDocument>(opened.Pdf);
     try {
-        opened.Run = FindPageRun(reader, first, count);
-        if (opened.Run.Pages.empty()) {
-            failure = QUORVIX_E_SEPARATE_AT_PAGE;
-        }
+        RunStep(Opening, [&] { opened.Run = FindRun(*opened.Document, first, count); });
+        failure = 0;
+        return false;
     } catch (const TQuorvixError& e) {
         failure = e.GetCode();
     }
+    return opened.Pdf.anyWarnings() && failure != QUORVIX_E_LIMITS && failure != QUORVIX_E_TOO_MANY;
+}
+
+std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFile,
+                                        std::shared_ptr<InputSource> input, int64_t first,
+                                        int64_t count) {
+    auto opened = std::make_unique<TQpdfFile>();
+    int32_t failure = 0;
+    bool mayRebuild = OpenWithQpdf(*opened, input, first, count, failure);
     if (failure == 0) {
-        return;
+        return opened;
     }
-    mayRebuild =
-        reader.RefusedStreams().empty() && opened.Pdf.anyWarnings() && failure != QUORVIX_E_LIMITS;
-    // No page tree left once an object stream past the limits was refused: the limits.
-    throw TQuorvixError(reader.RefusedStreams().empty() ? failure : QUORVIX_E_LIMITS);
-}
-
-// The Adobe extension level the catalog `catalog` declares (as QPDF::getExtensionLevel reads it,
-// which would resolve the catalog, and with it its object stream, through qpdf).
-int ExtensionLevel(TObjectReader& reader, QPDFObjectHandle catalog) {
-    QPDFObjectHandle extensions = reader.ReadKey(catalog, "/Extensions");
-    QPDFObjectHandle level = reader.ReadKey(reader.ReadKey(extensions, "/ADBE"), "/ExtensionLevel");
-    return level.isInteger() ? level.getIntValueAsInt() : 0;
-}
-
-// The decoded data of `stream`, or nothing when it does not decode.
-std::optional<std::string> Decoded(QPDFObjectHandle stream) {
-    Pl_Buffer buffer("decoded");
-    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true, false)) {
-        return std::nullopt;
+    // Damage qpdf could not repair: once more on the file with its object table rebuilt, which
+    // finds the objects kept in object streams too. When that fails as well, the failure is the
+    // file's as it was, unless the rebuilt file has pages, but not those.
+    std::optional<std::string> rebuilt;
+    if (mayRebuild) {
+        rebuilt = RebuildObjectTable(big);
     }
-    std::unique_ptr<Buffer> data(buffer.getBuffer());
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    if (!rebuilt) {
+        throw TQuorvixError(failure);
+    }
+    opened = std::make_unique<TQpdfFile>();
+    opened->Rebuilt = std::move(*rebuilt);
+    auto bytes = std::make_shared<BufferInputSource>(
+        bigFile.string(),
+        new Buffer(reinterpret_cast<unsigned char*>(opened->Rebuilt.data()),
+                   opened->Rebuilt.size()),
+        true);
+    int32_t again = 0;
+    (void)OpenWithQpdf(*opened, bytes, first, count, again);
+    if (again != 0) {
+        throw TQuorvixError(again == QUORVIX_E_SEPARATE_AT_PAGE ? again : failure);
+    }
+    return opened;
 }
 
 // What the index just written must show when it is read back: as many pages as the run, and
@@ -118,88 +142,103 @@ struct TReadBack {
     size_t StreamCount = 0;
 };
 
-TReadBack ExpectedReadBack(const TPageRun& run, bool stamped) {
+std::optional<std::string> Decoded(TDocument& document, TRef stream) {
+    return document.Decoded(document.Read(stream), MaxInflated);
+}
+
+TReadBack ExpectedReadBack(TDocument& source, const TPageRun& run, bool stamped) {
     TReadBack expected;
     expected.Pages = run.Pages.size();
     expected.Stamped = stamped;
-    if (run.Pages.empty()) {
-        return expected;
-    }
-    std::vector<QPDFObjectHandle> theirs =
-        ContentStreams(QPDFObjectHandle(run.Pages.front().Page).getKey("/Contents"));
+    std::vector<TRef> theirs = ContentStreams(source, run.Pages.front().Value.Get("Contents"));
     expected.StreamCount = theirs.size();
     if (!stamped) {
-        for (QPDFObjectHandle& stream : theirs) {
-            expected.Streams.push_back(Decoded(stream));
+        for (TRef stream : theirs) {
+            expected.Streams.push_back(Decoded(source, stream));
         }
     }
     return expected;
 }
 
-// Tells whether the index just written to `written` reads back as `expected` says. Catches what
-// qpdf writes but cannot read again, such as the encryption of a big file whose encryption
-// dictionary lies about its key.
-bool ReadsBack(const fs::path& written, const TReadBack& expected) {
-    QPDF copy;
-    MakeQuiet(copy);
-    auto input = std::make_shared<TFileSource>(written);
-    copy.processInputSource(input);
-    // Its pages are counted through the object reader, which reads each page on its own where
-    // qpdf would parse the whole object stream around it.
-    TObjectReader reader(copy, input);
-    QPDFObjectHandle first = QPDFObjectHandle::newNull();
-    QPDFObjectHandle count = reader.ReadKey(reader.ReadKey(reader.Catalog(), "/Pages"), "/Count");
-    if (expected.Pages == 0 || CountPages(reader, &first) != static_cast<int64_t>(expected.Pages) ||
-        !count.isInteger() || count.getIntValue() != static_cast<int64_t>(expected.Pages)) {
+// Tells whether the index `written` reads back as `expected` says. Catches what was written but
+// cannot be read again, such as the encryption of a big file whose encryption dictionary lies
+// about its key.
+bool ReadsBack(TDocument& written, const TReadBack& expected) {
+    TValue first;
+    TValue count = written.ResolveKey(written.Catalog().Get("Pages"), "Count");
+    if (expected.Pages == 0 ||
+        CountPages(written, &first) != static_cast<int64_t>(expected.Pages) || !count.IsInteger() ||
+        count.AsInteger() != static_cast<int64_t>(expected.Pages)) {
         return false;
     }
-    std::vector<QPDFObjectHandle> ours = ContentStreams(reader.ReadKey(first, "/Contents"));
+    std::vector<TRef> ours = ContentStreams(written, written.Resolve(first).Get("Contents"));
     if (expected.Stamped) {
         // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
         // own, written as the copied ones are, show that the index's streams read back.
-        return ours.size() == expected.StreamCount + 2 && Decoded(ours.front()) == "q\n" &&
-               Decoded(ours.back()).has_value();
+        return ours.size() == expected.StreamCount + 2 && Decoded(written, ours.front()) == "q\n" &&
+               Decoded(written, ours.back()).has_value();
     }
     if (ours.size() != expected.StreamCount) {
         return false;
     }
     for (size_t i = 0; i < ours.size(); ++i) {
-        if (expected.Streams[i] && Decoded(ours[i]) != expected.Streams[i]) {
+        if (expected.Streams[i] && Decoded(written, ours[i]) != expected.Streams[i]) {
             return false;
         }
     }
     return true;
 }
 
-// Writes `index` into `file`. The big file `opened` and `index` are freed once the index is
-// written, before it is read back: a long run holds what it copied only once.
-void WriteIndex(std::unique_ptr<TOpenedFile>& opened, int extensionLevel,
-                std::unique_ptr<QPDF>& index, TAtomicFile& file, bool stamped,
-                const TExtractOptions& options) {
-    QPDF& source = opened->Pdf;
-    RunStep(Writing, [&] {
-        QPDFWriter writer(*index);
-        writer.setOutputPipeline(&file);
-        writer.setStaticID(options.StaticId);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.setMinimumPDFVersion(source.getPDFVersion(), extensionLevel);
-        if (source.isEncrypted()) {
-            // A big file that opens without a password may still carry its owner's
-            // restrictions; the index file keeps the same encryption, passwords and
-            // permissions instead of dropping them.
-            writer.copyEncryptionParameters(source);
+// The first and second part of the index's /ID: fixed when asked for, else new for each file.
+std::string NewId(const TExtractOptions& options, const fs::path& bigFile) {
+    std::string id(16, '\0');
+    if (options.StaticId) {
+        for (size_t i = 0; i < id.size(); ++i) {
+            id[i] = static_cast<char>(0x51 + i);
         }
-        writer.write();
-    });
-    TReadBack expected;
-    RunStep(Writing, [&] { expected = ExpectedReadBack(opened->Run, stamped); });
-    index.reset();
-    opened.reset();
-    // A result that says pages were written must mean those pages can be read.
+        return id;
+    }
+    std::random_device random;
+    std::seed_seq seed{
+        random(),
+        random(),
+        random(),
+        random(),
+        static_cast<unsigned>(std::hash<std::string>{}(bigFile.string())),
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::mt19937 generator(seed);
+    for (char& c : id) {
+        c = static_cast<char>(generator() & 0xFF);
+    }
+    return id;
+}
+
+// The header version of the index: the big file's, at least 1.4 (the transparency its pages may
+// use), as the big file declares it.
+std::string IndexVersion(TDocument& source) {
+    std::string version = source.Version();
+    return version.empty() ? std::string("1.4") : version;
+}
+
+// Builds the index of `run` of `source` and writes it through `sink`.
+void Build(TDocument& source, const TPageRun& run, const TIndexStamp& stamp, TByteSink& sink,
+           const TExtractOptions& options, const fs::path& bigFile) {
+    TPdfWriter writer(sink, IndexVersion(source));
+    TIndexTrailer trailer;
+    trailer.Id = NewId(options, bigFile);
+    BuildIndex(source, writer, run, stamp, trailer);
+}
+
+// Reads the index just written back through the library's own reader, and puts it in place.
+void ReadBackAndCommit(TAtomicFile& file, const TReadBack& expected) {
+    file.finish();
     bool readable = false;
     if (!file.HasFailed()) {
-        RunStep(Writing, [&] { readable = ReadsBack(file.TemporaryPath(), expected); });
+        RunStep(Writing, [&] {
+            TReadOnlyFile written(file.TemporaryPath());
+            TFileDocument document(written, file.TemporaryPath().string());
+            readable = ReadsBack(document, expected);
+        });
     }
     if (!readable) {
         throw TQuorvixError(QUORVIX_E_WRITE);
@@ -207,65 +246,95 @@ void WriteIndex(std::unique_ptr<TOpenedFile>& opened, int extensionLevel,
     file.Commit();
 }
 
-} // namespace
-
-int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
-                    const TExtractOptions& options) {
-    auto input = std::make_shared<TFileSource>(bigFile);
-    // One page more than a result can tell is enough to know it cannot.
-    int64_t count = std::min(settings.PageCount, MaxResult + 1);
-    auto opened = std::make_unique<TOpenedFile>();
-    bool mayRebuild = false;
-    try {
-        OpenAndFind(*opened, input, settings.SeparateAtPage, count, mayRebuild);
-    } catch (const TQuorvixError& e) {
-        // Damage qpdf could not repair: once more on the file with its object table rebuilt,
-        // which finds the objects kept in object streams too. When that fails as well, the
-        // failure is the file's as it was, unless the rebuilt file has pages, but not those.
-        std::optional<std::string> rebuilt;
-        if (mayRebuild) {
-            rebuilt = RebuildObjectTable(*input);
-        }
-        if (!rebuilt) {
-            throw;
-        }
-        int32_t failure = e.GetCode();
-        opened = std::make_unique<TOpenedFile>();
-        opened->Rebuilt = std::move(*rebuilt);
-        auto bytes = std::make_shared<BufferInputSource>(
-            bigFile.string(),
-            new Buffer(reinterpret_cast<unsigned char*>(opened->Rebuilt.data()),
-                       opened->Rebuilt.size()),
-            true);
-        try {
-            OpenAndFind(*opened, bytes, settings.SeparateAtPage, count, mayRebuild);
-        } catch (const TQuorvixError& again) {
-            throw TQuorvixError(again.GetCode() == QUORVIX_E_SEPARATE_AT_PAGE ? again.GetCode()
-                                                                              : failure);
-        }
-    }
-    QPDF& source = opened->Pdf;
-    TObjectReader& reader = *opened->Reader;
-    const TPageRun& run = opened->Run;
-    if (static_cast<int64_t>(run.Pages.size()) > MaxResult) {
-        throw TQuorvixError(QUORVIX_E_TOO_MANY);
-    }
-    auto pages = static_cast<int32_t>(run.Pages.size());
-
-    auto index = std::make_unique<QPDF>();
-    MakeQuiet(*index);
-    index->emptyPDF();
+TIndexStamp StampOf(const TExtractSettings& settings, const fs::path& bigFile) {
     TIndexStamp stamp;
     stamp.LinkText = settings.LinkText;
     stamp.Position = settings.Position;
     stamp.TextColour = settings.TextColour;
     stamp.BigFileName = bigFile.filename().string();
-    BuildIndex(source, reader, *index, run, stamp);
+    return stamp;
+}
 
-    TAtomicFile file(IndexPathFor(bigFile), input->Permissions());
-    WriteIndex(opened, ExtensionLevel(reader, reader.Catalog()), index, file,
-               !stamp.LinkText.empty(), options);
+// The index of a big file that qpdf reads: built the same way; an encrypted big file's index is
+// built in memory first, and qpdf writes it with the big file's encryption.
+int32_t ExtractWithQpdf(TFileSource& big, std::shared_ptr<InputSource> input,
+                        const fs::path& bigFile, const TExtractSettings& settings,
+                        const TExtractOptions& options, int64_t count) {
+    std::unique_ptr<TQpdfFile> opened =
+        OpenRepaired(big, bigFile, std::move(input), settings.SeparateAtPage, count);
+    TDocument& source = *opened->Document;
+    const TPageRun& run = opened->Run;
+    auto pages = static_cast<int32_t>(run.Pages.size());
+    TIndexStamp stamp = StampOf(settings, bigFile);
+    TReadBack expected;
+    RunStep(Opening, [&] { expected = ExpectedReadBack(source, run, !stamp.LinkText.empty()); });
+    TAtomicFile file(IndexPathFor(bigFile), big.Permissions());
+    if (!opened->Pdf.isEncrypted()) {
+        RunStep(Opening, [&] { Build(source, run, stamp, file, options, bigFile); });
+        opened.reset();
+        ReadBackAndCommit(file, expected);
+        return pages;
+    }
+    // A big file that opens without a password may still carry its owner's restrictions; the
+    // index file keeps the same encryption, passwords and permissions instead of dropping them.
+    TStringSink plain;
+    RunStep(Opening, [&] { Build(source, run, stamp, plain, options, bigFile); });
+    RunStep(Writing, [&] {
+        QPDF index;
+        MakeQuiet(index);
+        index.processMemoryFile("index", plain.Bytes.data(), plain.Bytes.size());
+        QPDFWriter writer(index);
+        writer.setOutputPipeline(&file);
+        writer.setStaticID(options.StaticId);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setMinimumPDFVersion(opened->Pdf.getPDFVersion());
+        writer.copyEncryptionParameters(opened->Pdf);
+        writer.write();
+    });
+    opened.reset();
+    file.finish();
+    bool readable = false;
+    if (!file.HasFailed()) {
+        RunStep(Writing, [&] {
+            QPDF copy;
+            MakeQuiet(copy);
+            copy.processInputSource(std::make_shared<TFileSource>(file.TemporaryPath()));
+            TQpdfDocument document(copy);
+            readable = ReadsBack(document, expected);
+        });
+    }
+    if (!readable) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    file.Commit();
     return pages;
+}
+
+} // namespace
+
+int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
+                    const TExtractOptions& options) {
+    auto big = std::make_shared<TFileSource>(bigFile);
+    // One page more than a result can tell is enough to know it cannot.
+    int64_t count = std::min(settings.PageCount, MaxResult + 1);
+    try {
+        TFileDocument source(big->File(), bigFile.string());
+        TPageRun run = FindRun(source, settings.SeparateAtPage, count);
+        TIndexStamp stamp = StampOf(settings, bigFile);
+        TReadBack expected = ExpectedReadBack(source, run, !stamp.LinkText.empty());
+        TAtomicFile file(IndexPathFor(bigFile), big->Permissions());
+        Build(source, run, stamp, file, options, bigFile);
+        ReadBackAndCommit(file, expected);
+        return static_cast<int32_t>(run.Pages.size());
+    } catch (const TDamagedFile&) {
+        // Not as its cross-reference sections say, or encrypted: qpdf reads it.
+    } catch (const TQuorvixError&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        throw TQuorvixError(QUORVIX_E_UNREADABLE); // the system could not read the big file
+    }
+    return ExtractWithQpdf(*big, big, bigFile, settings, options, count);
 }
 
 int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,

@@ -8,7 +8,6 @@
 #include <utility>
 
 namespace quorvix {
-inline namespace engine {
 namespace {
 
 bool SameObject(const TValue& a, const TValue& b) {
@@ -336,5 +335,4 @@ int64_t TDestinationResolver::Climb(const TValue& page) {
     return -1;
 }
 
-} // namespace engine
 } // namespace quorvix

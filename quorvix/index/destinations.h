@@ -13,7 +13,6 @@ namespace quorvix {
 // The names of the index's navigation, apart from those of the qpdf-based builder of the same
 // names (quorvix/destinations.h, links.h) while both are in the library: a class of one name with
 // two definitions in one program would share its inline members (destructors, copies).
-inline namespace engine {
 
 // Finds where destinations of the big file lead, reading only what each question needs: the name
 // tree's path to one name, the page tree's path from one page up to the root. Every value it
@@ -91,5 +90,4 @@ private:
     std::map<TRef, int64_t> Starts;  // where the pages of a node climbed through begin
 };
 
-} // namespace engine
 } // namespace quorvix

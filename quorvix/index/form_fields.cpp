@@ -7,7 +7,6 @@
 #include <utility>
 
 namespace quorvix {
-inline namespace engine {
 
 std::vector<TValue> PrepareForm(TDocument& document, const TValue& catalog, TCopier& copier,
                                 const std::vector<TValue>& widgets) {
@@ -108,5 +107,4 @@ TValue CopyForm(TDocument& document, const TValue& catalog, TPdfWriter& writer, 
     return TValue::Reference(ref);
 }
 
-} // namespace engine
 } // namespace quorvix

@@ -8,7 +8,6 @@
 #include <vector>
 
 namespace quorvix {
-inline namespace engine {
 
 // Keeps the form fields whose widgets `widgets` (references to the source annotations kept on
 // copied pages) lie in the index: registers the copier overrides that cut the field tree of the
@@ -25,5 +24,4 @@ std::vector<TValue> PrepareForm(TDocument& document, const TValue& catalog, TCop
 TValue CopyForm(TDocument& document, const TValue& catalog, TPdfWriter& writer, TCopier& copier,
                 const std::vector<TValue>& fields);
 
-} // namespace engine
 } // namespace quorvix

@@ -4,7 +4,6 @@
 #include <utility>
 
 namespace quorvix {
-inline namespace engine {
 namespace {
 
 // Returns the UTF-8 text `utf8` as a PDF text string: in PDFDocEncoding when it has all of its
@@ -81,5 +80,4 @@ void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFi
     }
 }
 
-} // namespace engine
 } // namespace quorvix

@@ -8,7 +8,6 @@
 #include <string>
 
 namespace quorvix {
-inline namespace engine {
 
 // What the index file needs to lead back into the big file.
 struct TBigFile {
@@ -39,5 +38,4 @@ TTarget ResolveTarget(const TValue& item, TDestinationResolver& resolver, const 
 // Finds the page number of a Remote target; it becomes Nowhere when the page cannot be found.
 void FindPageIndex(TTarget& target, TDestinationResolver& resolver, const TBigFile& big);
 
-} // namespace engine
 } // namespace quorvix

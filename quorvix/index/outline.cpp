@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace quorvix {
-inline namespace engine {
 namespace {
 
 constexpr size_t MaxOutlineItems = 1000000;
@@ -311,5 +310,4 @@ TValue OutlinePageMode(TDocument& document, const TValue& catalog) {
     return mode.IsName("UseOutlines") ? mode : TValue();
 }
 
-} // namespace engine
 } // namespace quorvix

@@ -9,7 +9,6 @@
 #include "quorvix/read/document.h"
 
 namespace quorvix {
-inline namespace engine {
 
 // Builds the index's outline from the big file's, whose catalog is `catalog`: items that lead into
 // the run, with the items above them (leading to the big file); titles, nesting, open state,
@@ -24,5 +23,4 @@ TValue CopyOutline(TDocument& document, const TValue& catalog, TPdfWriter& write
 // when the big file's catalog `catalog` opens with its outline shown, else null.
 TValue OutlinePageMode(TDocument& document, const TValue& catalog);
 
-} // namespace engine
 } // namespace quorvix

@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace quorvix {
-inline namespace engine {
 namespace {
 
 constexpr size_t MaxTreeEntries = 1000000;
@@ -93,5 +92,4 @@ TValue CopyPageLabels(TDocument& document, const TValue& catalog, TCopier& copie
     return TValue::Dictionary(std::move(labels));
 }
 
-} // namespace engine
 } // namespace quorvix

@@ -6,7 +6,6 @@
 #include "quorvix/read/document.h"
 
 namespace quorvix {
-inline namespace engine {
 
 // Returns the index's value for the catalog's /PageLabels: the labels that the run's pages have in
 // the big file whose catalog is `catalog` (a number tree of one node, its values taken through
@@ -14,5 +13,4 @@ inline namespace engine {
 TValue CopyPageLabels(TDocument& document, const TValue& catalog, TCopier& copier,
                       const TPageRun& run);
 
-} // namespace engine
 } // namespace quorvix
