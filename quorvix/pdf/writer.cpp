@@ -289,12 +289,14 @@ void TPdfWriter::StreamBytes(const char* data, size_t length) {
         throw std::logic_error("more stream data than the stream's length");
     }
     StreamLeft -= static_cast<int64_t>(length);
-    if (Buffer.size() + length <= BlockSize) {
+    if (Buffer.size() + length > BlockSize) {
+        Flush();
+    }
+    if (length < BlockSize) {
         Buffer.append(data, length);
         return;
     }
     // Big data goes to the sink as it is, not through the buffer.
-    Flush();
     Put(data, length);
 }
 

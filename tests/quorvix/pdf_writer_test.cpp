@@ -233,6 +233,16 @@ TEST(PdfWriter, HandsEachObjectToTheSinkInOnePut) {
     EXPECT_EQ(sink.Puts, 2);
     writer.WriteStream(writer.Reserve(), TDictionary(), "small data");
     EXPECT_EQ(sink.Puts, 3);
+
+    // Stream data in small pieces goes on in blocks.
+    writer.BeginStream(writer.Reserve(), TDictionary(), 100'000);
+    const std::string piece(100, 'x');
+    for (int i = 0; i < 1000; ++i) {
+        writer.StreamBytes(piece.data(), piece.size());
+    }
+    writer.EndStream();
+    EXPECT_EQ(sink.Puts, 5);
+    EXPECT_EQ(writer.Offset(), static_cast<int64_t>(sink.Bytes.size()));
 }
 
 TEST(PdfWriter, WritesADocumentThatQpdfChecksAndPdftoppmRenders) {

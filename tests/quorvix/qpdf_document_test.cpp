@@ -61,8 +61,8 @@ TEST(FromQpdf, TakesEachKindOfQpdfsValueAsItIs) {
     for (const TCase& entry : cases) {
         SCOPED_TRACE(entry.Text);
         // In an array: qpdf reads no reference alone.
-        QPDFObjectHandle parsed =
-            QPDFObjectHandle::parse(&pdf, "[" + std::string(entry.Text) + "]");
+        std::string text = std::string("[").append(entry.Text).append("]");
+        QPDFObjectHandle parsed = QPDFObjectHandle::parse(&pdf, text);
         EXPECT_EQ(FromQpdf(parsed.getArrayItem(0)), entry.Expected);
     }
 }
