@@ -223,7 +223,10 @@ std::string IndexVersion(TDocument& source) {
 // Builds the index of `run` of `source` and writes it through `sink`.
 void Build(TDocument& source, const TPageRun& run, const TIndexStamp& stamp, TByteSink& sink,
            const TExtractOptions& options, const fs::path& bigFile) {
-    TPdfWriter writer(sink, IndexVersion(source));
+    TWriterOptions layout;
+    layout.ObjectStreams = true;
+    layout.CompressStreams = true;
+    TPdfWriter writer(sink, IndexVersion(source), layout);
     TIndexTrailer trailer;
     trailer.Id = NewId(options, bigFile);
     BuildIndex(source, writer, run, stamp, trailer);

@@ -80,8 +80,8 @@ TValue TCopier::ConvertReference(TRef ref) {
 
 void TCopier::Drain() {
     while (!Work.empty()) {
-        TPending next = std::move(Work.back());
-        Work.pop_back();
+        TPending next = std::move(Work.front());
+        Work.pop_front();
         WriteOne(std::move(next.Object), next.Target);
     }
 }

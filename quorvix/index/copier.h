@@ -4,6 +4,7 @@
 #include "quorvix/pdf/writer.h"
 #include "quorvix/read/document.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,7 +69,7 @@ private:
     std::map<TRef, TRef> Pages;
     std::map<TRef, TValue> Numbers; // a reference of the index, or the value inlined
     std::map<TRef, TDictionary> Overrides;
-    std::vector<TPending> Work;
+    std::deque<TPending> Work; // in the order the objects were met, which is their numbers'
 };
 
 // Tells whether `value` (a dictionary) is a page or a page tree node by its /Type.

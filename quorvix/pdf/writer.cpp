@@ -3,8 +3,12 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
+#include <optional>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace quorvix {
 namespace {
@@ -158,15 +162,47 @@ void AppendString(const std::string& bytes, std::string& out) {
     out += ')';
 }
 
+// Whether `c` may run into the next token: anything but white space and the delimiters.
+bool IsRegular(char c) {
+    switch (c) {
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+    case '\f':
+    case '\0':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Puts the one space between two tokens that would otherwise run into each other: a number,
+// keyword or reference after a token that ends in a regular character, or after the empty name
+// "/" (any other name's slash is written "#2F").
+void Separate(std::string& out) {
+    if (!out.empty() && (IsRegular(out.back()) || out.back() == '/')) {
+        out += ' ';
+    }
+}
+
 void AppendDictionary(const TDictionary& dictionary, std::string& out) {
     out += "<<";
     for (const auto& [key, value] : dictionary) {
-        out += ' ';
         AppendName(key, out);
-        out += ' ';
         AppendValue(value, out);
     }
-    out += " >>";
+    out += ">>";
 }
 
 bool ValidVersion(const std::string& version) {
@@ -185,6 +221,17 @@ bool ValidVersion(const std::string& version) {
 } // namespace
 
 void AppendValue(const TValue& value, std::string& out) {
+    switch (value.Kind()) {
+    case TValue::TKind::Null:
+    case TValue::TKind::Boolean:
+    case TValue::TKind::Integer:
+    case TValue::TKind::Real:
+    case TValue::TKind::Reference:
+        Separate(out); // the rest begin with a delimiter
+        break;
+    default:
+        break;
+    }
     switch (value.Kind()) {
     case TValue::TKind::Null:
         out += "null";
@@ -206,12 +253,7 @@ void AppendValue(const TValue& value, std::string& out) {
         break;
     case TValue::TKind::Array: {
         out += '[';
-        bool first = true;
         for (const TValue& item : value.Items()) {
-            if (!first) {
-                out += ' ';
-            }
-            first = false;
             AppendValue(item, out);
         }
         out += ']';
@@ -229,24 +271,83 @@ void AppendValue(const TValue& value, std::string& out) {
     }
 }
 
-TPdfWriter::TPdfWriter(TByteSink& sink, const std::string& version) : Sink(sink) {
+namespace {
+
+// The objects one object stream holds at most.
+constexpr size_t ObjectsPerStream = 100;
+
+// Streams shorter than this are written as they are: compressed, they would not be shorter.
+constexpr size_t SmallestCompressed = 32;
+
+// Returns `data` compressed with zlib at `level`, or nothing when zlib fails.
+std::optional<std::string> Deflate(std::string_view data, int level = Z_DEFAULT_COMPRESSION) {
+    z_stream stream{};
+    if (deflateInit(&stream, level) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = deflate(&stream, Z_FINISH);
+    size_t size = stream.total_out;
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
+// The version a file with object streams declares at least.
+std::string AtLeast15(const std::string& version) {
+    size_t point = version.find('.');
+    int major = std::stoi(version.substr(0, point));
+    int minor = std::stoi(version.substr(point + 1));
+    return major > 1 || (major == 1 && minor >= 5) ? version : std::string("1.5");
+}
+
+// The bytes a field of a cross-reference stream needs for `value`.
+int BytesFor(uint64_t value) {
+    int bytes = 1;
+    while (value >>= 8) {
+        ++bytes;
+    }
+    return bytes;
+}
+
+void AppendField(uint64_t value, int bytes, std::string& out) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+} // namespace
+
+TPdfWriter::TPdfWriter(TByteSink& sink, const std::string& version, TWriterOptions options)
+    : Sink(sink), Options(options) {
     if (!ValidVersion(version)) {
         throw std::invalid_argument("not a PDF version: " + version);
     }
-    Offsets.push_back(0); // object 0, the head of the free list
+    Entries.emplace_back(); // object 0, the head of the free list
     Buffer.reserve(BlockSize);
     Buffer = "%PDF-";
-    Buffer += version;
+    Buffer += Options.ObjectStreams ? AtLeast15(version) : version;
     Buffer += "\n%\xBF\xF7\xA2\xFE\n";
     Flush();
 }
 
 TRef TPdfWriter::Reserve() {
-    Offsets.push_back(-1);
-    return TRef{static_cast<int32_t>(Offsets.size() - 1), 0};
+    Entries.emplace_back();
+    return TRef{static_cast<int32_t>(Entries.size() - 1), 0};
 }
 
 void TPdfWriter::Write(TRef ref, const TValue& value) {
+    if (Options.ObjectStreams) {
+        Pack(ref, value);
+        return;
+    }
     Begin(ref);
     try {
         AppendValue(value, Buffer);
@@ -258,12 +359,64 @@ void TPdfWriter::Write(TRef ref, const TValue& value) {
     Flush();
 }
 
+void TPdfWriter::Pack(TRef ref, const TValue& value) {
+    CheckUsable();
+    Mark(ref);
+    TEntry& entry = Entries[static_cast<size_t>(ref.Number)];
+    entry.Offset = 0;
+    entry.Index = static_cast<int32_t>(Packed.Numbers.size());
+    Packed.Numbers.push_back(ref.Number);
+    AppendInteger(ref.Number, Packed.Offsets);
+    Packed.Offsets += ' ';
+    AppendInteger(static_cast<int64_t>(Packed.Text.size()), Packed.Offsets);
+    Packed.Offsets += ' ';
+    AppendValue(value, Packed.Text);
+    Packed.Text += '\n';
+    if (Packed.Numbers.size() >= ObjectsPerStream) {
+        WritePacked();
+    }
+}
+
+void TPdfWriter::WritePacked() {
+    if (Packed.Numbers.empty()) {
+        return;
+    }
+    TRef stream = Reserve();
+    for (int32_t number : Packed.Numbers) {
+        Entries[static_cast<size_t>(number)].Stream = stream.Number;
+    }
+    TDictionary dictionary;
+    dictionary.Set("Type", TValue::Name("ObjStm"));
+    dictionary.Set("N", TValue::Integer(static_cast<int64_t>(Packed.Numbers.size())));
+    dictionary.Set("First", TValue::Integer(static_cast<int64_t>(Packed.Offsets.size())));
+    std::string data = std::move(Packed.Offsets);
+    data += Packed.Text;
+    Packed = TPacked{};
+    // The writer's own text, a few kilobytes: the best compression costs little more.
+    std::optional<std::string> compressed = Deflate(data, Z_BEST_COMPRESSION);
+    if (compressed) {
+        dictionary.Set("Filter", TValue::Name("FlateDecode"));
+    }
+    const std::string& bytes = compressed ? *compressed : data;
+    BeginStream(stream, std::move(dictionary), static_cast<int64_t>(bytes.size()));
+    StreamBytes(bytes.data(), bytes.size());
+    EndStream();
+}
+
 void TPdfWriter::WriteStream(TRef ref, TDictionary dictionary, std::string_view data) {
+    std::optional<std::string> compressed;
+    if (Options.CompressStreams && data.size() >= SmallestCompressed && !dictionary.Has("Filter") &&
+        !dictionary.Has("DecodeParms")) {
+        compressed = Deflate(data);
+        if (compressed && compressed->size() < data.size()) {
+            dictionary.Set("Filter", TValue::Name("FlateDecode"));
+            data = *compressed;
+        }
+    }
     BeginStream(ref, std::move(dictionary), static_cast<int64_t>(data.size()));
     StreamBytes(data.data(), data.size());
     EndStream();
 }
-
 void TPdfWriter::BeginStream(TRef ref, TDictionary dictionary, int64_t length) {
     if (length < 0) {
         throw std::logic_error("a stream of negative length");
@@ -313,32 +466,129 @@ void TPdfWriter::EndStream() {
 
 void TPdfWriter::Finish(TDictionary trailer) {
     CheckUsable();
-    for (size_t number = 1; number < Offsets.size(); ++number) {
-        if (Offsets[number] < 0) {
+    WritePacked();
+    for (size_t number = 1; number < Entries.size(); ++number) {
+        if (Entries[number].Offset < 0) {
             throw std::logic_error("object " + std::to_string(number) +
                                    " reserved and not written");
         }
     }
     CheckOffset();
+    if (Options.ObjectStreams) {
+        FinishStream(trailer);
+    } else {
+        FinishTable(trailer);
+    }
+    Finished = true;
+}
+
+void TPdfWriter::FinishTable(TDictionary& trailer) {
     const int64_t start = Position;
     Buffer += "xref\n0 ";
-    AppendInteger(static_cast<int64_t>(Offsets.size()), Buffer);
+    AppendInteger(static_cast<int64_t>(Entries.size()), Buffer);
     Buffer += "\n0000000000 65535 f\r\n";
-    for (size_t number = 1; number < Offsets.size(); ++number) {
+    for (size_t number = 1; number < Entries.size(); ++number) {
         if (Buffer.size() + 20 > BlockSize) {
             Flush();
         }
-        AppendPadded(Offsets[number], 10, Buffer);
+        AppendPadded(Entries[number].Offset, 10, Buffer);
         Buffer += " 00000 n\r\n";
     }
-    trailer.Set("Size", TValue::Integer(static_cast<int64_t>(Offsets.size())));
+    trailer.Set("Size", TValue::Integer(static_cast<int64_t>(Entries.size())));
     Buffer += "trailer\n";
     AppendDictionary(trailer, Buffer);
     Buffer += "\nstartxref\n";
     AppendInteger(start, Buffer);
     Buffer += "\n%%EOF\n";
     Flush();
-    Finished = true;
+}
+
+void TPdfWriter::FinishStream(TDictionary& trailer) {
+    // The cross-reference stream is an object of its own, the last, at this offset.
+    TRef self = Reserve();
+    const int64_t start = Position + static_cast<int64_t>(Buffer.size());
+    Entries[static_cast<size_t>(self.Number)].Offset = start;
+    uint64_t largest = static_cast<uint64_t>(start);
+    uint64_t largestIndex = 0;
+    for (size_t number = 1; number < Entries.size(); ++number) {
+        const TEntry& entry = Entries[number];
+        largest = std::max(largest,
+                           static_cast<uint64_t>(entry.Stream != 0 ? entry.Stream : entry.Offset));
+        largestIndex = std::max(largestIndex, static_cast<uint64_t>(entry.Index));
+    }
+    const int width = BytesFor(largest);
+    const int indexWidth = BytesFor(largestIndex);
+    const size_t row = static_cast<size_t>(1 + width + indexWidth);
+    // The rows as they are, and with the PNG "up" predictor (each the difference to the row
+    // above, after its predictor byte); whichever compresses better is written.
+    std::string plain;
+    std::string rows;
+    plain.reserve(Entries.size() * row);
+    rows.reserve(Entries.size() * (row + 1));
+    std::string previous(row, '\0');
+    std::string current;
+    for (size_t number = 0; number < Entries.size(); ++number) {
+        const TEntry& entry = Entries[number];
+        current.clear();
+        if (number == 0) {
+            AppendField(0, 1, current);
+            AppendField(0, width, current);
+            AppendField(0xFFFF, indexWidth, current); // the free list's generation, cut to fit
+        } else if (entry.Stream != 0) {
+            AppendField(2, 1, current);
+            AppendField(static_cast<uint64_t>(entry.Stream), width, current);
+            AppendField(static_cast<uint64_t>(entry.Index), indexWidth, current);
+        } else {
+            AppendField(1, 1, current);
+            AppendField(static_cast<uint64_t>(entry.Offset), width, current);
+            AppendField(0, indexWidth, current);
+        }
+        plain += current;
+        rows += '\x02';
+        for (size_t i = 0; i < row; ++i) {
+            rows += static_cast<char>(static_cast<unsigned char>(current[i]) -
+                                      static_cast<unsigned char>(previous[i]));
+        }
+        previous.swap(current);
+    }
+    std::optional<std::string> compressed = Deflate(rows, Z_BEST_COMPRESSION);
+    std::optional<std::string> unpredicted = Deflate(plain, Z_BEST_COMPRESSION);
+    if (!compressed || !unpredicted) {
+        throw std::bad_alloc();
+    }
+    const bool predicted = compressed->size() <= unpredicted->size();
+    if (!predicted) {
+        compressed.swap(unpredicted);
+    }
+    TDictionary dictionary;
+    dictionary.Set("Type", TValue::Name("XRef"));
+    dictionary.Set("Size", TValue::Integer(static_cast<int64_t>(Entries.size())));
+    dictionary.Set("W", TValue::Array({TValue::Integer(1), TValue::Integer(width),
+                                       TValue::Integer(indexWidth)}));
+    for (auto& [key, value] : trailer) {
+        if (key != "Size" && key != "Prev" && key != "W" && key != "Index" && key != "Type" &&
+            key != "Filter" && key != "DecodeParms") {
+            dictionary.Set(key, value);
+        }
+    }
+    dictionary.Set("Filter", TValue::Name("FlateDecode"));
+    if (predicted) {
+        TDictionary parameters;
+        parameters.Set("Columns", TValue::Integer(static_cast<int64_t>(row)));
+        parameters.Set("Predictor", TValue::Integer(12));
+        dictionary.Set("DecodeParms", TValue::Dictionary(std::move(parameters)));
+    }
+    AppendInteger(self.Number, Buffer);
+    Buffer += " 0 obj\n";
+    dictionary.Set("Length", TValue::Integer(static_cast<int64_t>(compressed->size())));
+    AppendDictionary(dictionary, Buffer);
+    Buffer += "\nstream\n";
+    Flush();
+    Put(compressed->data(), compressed->size());
+    Buffer += "\nendstream\nendobj\nstartxref\n";
+    AppendInteger(start, Buffer);
+    Buffer += "\n%%EOF\n";
+    Flush();
 }
 
 void TPdfWriter::CheckUsable() const {
@@ -361,19 +611,23 @@ void TPdfWriter::CheckOffset() const {
 
 void TPdfWriter::Begin(TRef ref) {
     CheckUsable();
-    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= Offsets.size() ||
+    Mark(ref);
+    CheckOffset();
+    Entries[static_cast<size_t>(ref.Number)].Offset =
+        Position + static_cast<int64_t>(Buffer.size());
+    AppendInteger(ref.Number, Buffer);
+    Buffer += " 0 obj\n";
+}
+
+void TPdfWriter::Mark(TRef ref) {
+    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= Entries.size() ||
         ref.Generation != 0) {
         throw std::logic_error("object " + std::to_string(ref.Number) + " " +
                                std::to_string(ref.Generation) + " was not reserved");
     }
-    int64_t& offset = Offsets[static_cast<size_t>(ref.Number)];
-    if (offset >= 0) {
+    if (Entries[static_cast<size_t>(ref.Number)].Offset >= 0) {
         throw std::logic_error("object " + std::to_string(ref.Number) + " written twice");
     }
-    CheckOffset();
-    offset = Position + static_cast<int64_t>(Buffer.size());
-    AppendInteger(ref.Number, Buffer);
-    Buffer += " 0 obj\n";
 }
 
 void TPdfWriter::Flush() {

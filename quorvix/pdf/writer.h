@@ -31,8 +31,9 @@ public:
     std::string Bytes;
 };
 
-// Appends the PDF text of `value` to `out`, compact and readable: "/Name", "12", "0.5",
-// "(text)", "[1 2 0 R]", "<< /Type /Page /Parent 2 0 R >>", "true", "null". A name's bytes
+// Appends the PDF text of `value` to `out`, compact: a space only where two tokens would run
+// into each other: "/Name", "12", "0.5", "(text)", "[1 2 0 R/Fit]", "<</Type/Page/Parent 2 0 R>>",
+// "true", "null". A name's bytes
 // outside 0x21..0x7E, its delimiters and "#" are written as "#xx". A string is literal, with
 // "\\", "\(" and "\)" escaped, "\n", "\r", "\t", "\b", "\f" for those control characters and
 // "\ooo" for every other byte outside 0x20..0x7E; or hex ("<FEFF0041>") when that is shorter,
@@ -47,12 +48,23 @@ void AppendValue(const TValue& value, std::string& out);
 // further use (every later call throws std::logic_error), as the sink holds only part of the
 // file. A file of more than 9,999,999,999 bytes, past what a cross-reference table can point
 // to, throws TQuorvixError(QUORVIX_E_LIMITS).
+// How a writer lays out what it writes.
+struct TWriterOptions {
+    // Objects other than streams go into object streams of up to 100 objects, compressed, and
+    // the cross-reference table is a compressed cross-reference stream (PDF 1.5; the header says
+    // at least that).
+    bool ObjectStreams = false;
+    // A stream written whole (WriteStream) without a /Filter is compressed with /FlateDecode
+    // where that makes it smaller.
+    bool CompressStreams = false;
+};
+
 class TPdfWriter {
 public:
     // Writes the header of PDF `version` ("1.7") to `sink`, with the comment of binary bytes
     // that tells transfer programs the file is binary. Throws std::invalid_argument when
     // `version` is not digits, a point and digits.
-    TPdfWriter(TByteSink& sink, const std::string& version);
+    TPdfWriter(TByteSink& sink, const std::string& version, TWriterOptions options = {});
 
     TPdfWriter(const TPdfWriter&) = delete;
     TPdfWriter& operator=(const TPdfWriter&) = delete;
@@ -84,7 +96,25 @@ public:
     int64_t Offset() const { return Position; }
 
 private:
+    // Where an object is: at an offset of the file, or in an object stream.
+    struct TEntry {
+        int64_t Offset = -1; // -1 while not written
+        int32_t Stream = 0;  // the object stream holding it, or 0
+        int32_t Index = 0;   // its place in that object stream
+    };
+    // The objects gathered for the next object stream.
+    struct TPacked {
+        std::vector<int32_t> Numbers;
+        std::string Offsets; // "number offset " pairs
+        std::string Text;
+    };
+
     void CheckUsable() const;
+    void Mark(TRef ref);
+    void Pack(TRef ref, const TValue& value);
+    void WritePacked();
+    void FinishTable(TDictionary& trailer);
+    void FinishStream(TDictionary& trailer);
     void CheckOffset() const;
     void Begin(TRef ref);
     void Flush();
@@ -92,10 +122,12 @@ private:
 
     TByteSink& Sink;
     int64_t Position = 0;
-    std::vector<int64_t> Offsets; // by object number; -1 while not written; [0] unused
-    std::string Buffer;           // what one object's text is built in
-    int64_t StreamLeft = -1;      // bytes a stream still expects; -1: none open
-    bool Broken = false;          // the sink failed, or an object was left half made
+    TWriterOptions Options;
+    std::vector<TEntry> Entries; // by object number; [0] unused
+    TPacked Packed;
+    std::string Buffer;      // what one object's text is built in
+    int64_t StreamLeft = -1; // bytes a stream still expects; -1: none open
+    bool Broken = false;     // the sink failed, or an object was left half made
     bool Finished = false;
 };
 

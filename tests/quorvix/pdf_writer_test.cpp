@@ -74,14 +74,16 @@ std::vector<TValueCase> ValueCases() {
         {"array", TValue::Array({Int(0), Int(0), TValue::Real("612.5"), Int(792)}),
          "[0 0 612.5 792]"},
         {"nested arrays", TValue::Array({TValue::Array({Int(1)}), TValue::Array(), Name("N")}),
-         "[[1] [] /N]"},
-        {"empty dictionary", TValue::Dictionary(), "<< >>"},
+         "[[1][]/N]"},
+        {"the empty name before a number", TValue::Array({Name(""), Int(5), Name(""), Name("")}),
+         "[/ 5//]"},
+        {"empty dictionary", TValue::Dictionary(), "<<>>"},
         {"dictionary", Dict({{"Type", Name("Page")}, {"Parent", Ref(2)}}),
-         "<< /Type /Page /Parent 2 0 R >>"},
+         "<</Type/Page/Parent 2 0 R>>"},
         {"nested dictionaries",
          Dict({{"A B", Dict({{"S", Name("GoTo")}, {"D", TValue::Array({Ref(3), Name("Fit")})}})},
                {"T", String("x)")}}),
-         "<< /A#20B << /S /GoTo /D [3 0 R /Fit] >> /T (x\\)) >>"},
+         "<</A#20B<</S/GoTo/D[3 0 R/Fit]>>/T(x\\))>>"},
     };
 }
 
@@ -212,14 +214,14 @@ TEST(PdfWriter, WritesTheHeaderObjectsTableAndTrailerAsPdfSays) {
     writer.Finish(Entries({{"Root", Ref(2)}}));
     std::string header = "%PDF-1.4\n%\xBF\xF7\xA2\xFE\n";
     std::string object2 = "2 0 obj\n7\nendobj\n";
-    std::string object1 = "1 0 obj\n<< /N /x /Length 3 >>\nstream\nabc\nendstream\nendobj\n";
+    std::string object1 = "1 0 obj\n<</N/x/Length 3>>\nstream\nabc\nendstream\nendobj\n";
     std::string offset2 = std::to_string(header.size());
     std::string offset1 = std::to_string(header.size() + object2.size());
     EXPECT_EQ(tableAt, static_cast<int64_t>(header.size() + object2.size() + object1.size()));
     EXPECT_EQ(sink.Bytes, header + object2 + object1 + "xref\n0 3\n" + "0000000000 65535 f\r\n" +
                               std::string(10 - offset1.size(), '0') + offset1 + " 00000 n\r\n" +
                               std::string(10 - offset2.size(), '0') + offset2 + " 00000 n\r\n" +
-                              "trailer\n<< /Root 2 0 R /Size 3 >>\nstartxref\n" +
+                              "trailer\n<</Root 2 0 R/Size 3>>\nstartxref\n" +
                               std::to_string(tableAt) + "\n%%EOF\n");
     EXPECT_EQ(writer.Offset(), static_cast<int64_t>(sink.Bytes.size()));
 }
