@@ -97,6 +97,15 @@ TEST(PageNumbers, PagesArePlacedAgainstARunByTheTree) {
               TDestinationResolver::Unplaced);
 }
 
+// Gives the catalog of `builder` the name tree /Dests whose root has the kids `kids`.
+void SetDestinationTree(TPdfBuilder& builder, QPDFObjectHandle kids) {
+    QPDFObjectHandle tree = builder.Object("<< >>");
+    tree.replaceKey("/Kids", kids);
+    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
+    names.replaceKey("/Dests", tree);
+    builder.Pdf().getRoot().replaceKey("/Names", names);
+}
+
 // Pages 1 to 4. The name tree /Dests: ordered kids with /Limits, one of them two levels deep and
 // one a kid that holds itself; with `unlimitedKid`, a kid without /Limits in the middle, which
 // makes the search read the kids through. The old /Dests dictionary holds names of its own, one
@@ -133,11 +142,7 @@ std::string NamedDestinations(bool unlimitedKid) {
         kids.appendItem(unlimited);
     }
     kids.appendItem(looping);
-    QPDFObjectHandle tree = builder.Object("<< >>");
-    tree.replaceKey("/Kids", kids);
-    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
-    names.replaceKey("/Dests", tree);
-    builder.Pdf().getRoot().replaceKey("/Names", names);
+    SetDestinationTree(builder, kids);
 
     QPDFObjectHandle old =
         QPDFObjectHandle::parse("<< /c1 << /D /c2 >> /c2 << /D /c3 >> /c4 [ ] /c5 (m) >>");
@@ -211,11 +216,7 @@ TEST(NamedDestinations, ALookUpReadsOnlyThePathToTheName) {
                        QPDFObjectHandle::newArray({QPDFObjectHandle::newString(name), dest}));
         kids.appendItem(kid);
     }
-    QPDFObjectHandle tree = builder.Object("<< >>");
-    tree.replaceKey("/Kids", kids);
-    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
-    names.replaceKey("/Dests", tree);
-    builder.Pdf().getRoot().replaceKey("/Names", names);
+    SetDestinationTree(builder, kids);
     TMemoryDocument document(builder.SaveToString());
     TDestinationResolver resolver(document);
 

@@ -326,20 +326,9 @@ TEST_F(IndexNavigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
     QPDFObjectHandle c21 = item("Section 2.1", 5, 0);
     QPDFObjectHandle c22 = item("Section 2.2", 4, 0);
     QPDFObjectHandle c3 = item("Chapter 3", 8, 0);
-    auto chain = [](QPDFObjectHandle parent, std::vector<QPDFObjectHandle> kids) {
-        parent.replaceKey("/First", kids.front());
-        parent.replaceKey("/Last", kids.back());
-        for (size_t i = 0; i < kids.size(); ++i) {
-            kids[i].replaceKey("/Parent", parent);
-            if (i + 1 < kids.size()) {
-                kids[i].replaceKey("/Next", kids[i + 1]);
-                kids[i + 1].replaceKey("/Prev", kids[i]);
-            }
-        }
-    };
-    chain(root, {c1, c2, c3});
-    chain(c1, {c11, c12});
-    chain(c2, {c21, c22});
+    ChainOutline(root, {c1, c2, c3});
+    ChainOutline(c1, {c11, c12});
+    ChainOutline(c2, {c21, c22});
     c3.replaceKey("/Next", c1); // a loop back to the start: read once
     Builder.Pdf().getRoot().replaceKey("/Outlines", root);
     Builder.Pdf().getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
@@ -409,20 +398,12 @@ std::string LongOutline(int pages, bool deep, int nowhere) {
         QPDFObjectHandle item = builder.Object("<< /Title (Item " + std::to_string(i) + ") >>");
         item.replaceKey("/Dest", i == nowhere ? QPDFObjectHandle::newString("nothing")
                                               : DestTo(kids[static_cast<size_t>(i - 1)], "/Fit"));
-        item.replaceKey("/Parent", root);
-        if (!items.empty()) {
-            items.back().replaceKey("/Next", item);
-            item.replaceKey("/Prev", items.back());
-        }
         items.push_back(item);
     }
-    root.replaceKey("/First", items.front());
-    root.replaceKey("/Last", items.back());
+    ChainOutline(root, items);
     QPDFObjectHandle child = builder.Object("<< /Title (Item 19.1) >>");
     child.replaceKey("/Dest", DestTo(kids[20], "/Fit"));
-    child.replaceKey("/Parent", items[18]);
-    items[18].replaceKey("/First", child);
-    items[18].replaceKey("/Last", child);
+    ChainOutline(items[18], {child});
     items[18].replaceKey("/Count", QPDFObjectHandle::newInteger(1));
     builder.Pdf().getRoot().replaceKey("/Outlines", root);
     return builder.SaveToString();

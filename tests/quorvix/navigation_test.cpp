@@ -175,20 +175,9 @@ TEST_P(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
     QPDFObjectHandle c2 = item("Chapter 2", 4, -1);
     QPDFObjectHandle c21 = item("Section 2.1", 5, 0);
     QPDFObjectHandle c3 = item("Chapter 3", 8, 0);
-    auto chain = [](QPDFObjectHandle parent, std::vector<QPDFObjectHandle> kids) {
-        parent.replaceKey("/First", kids.front());
-        parent.replaceKey("/Last", kids.back());
-        for (size_t i = 0; i < kids.size(); ++i) {
-            kids[i].replaceKey("/Parent", parent);
-            if (i + 1 < kids.size()) {
-                kids[i].replaceKey("/Next", kids[i + 1]);
-                kids[i + 1].replaceKey("/Prev", kids[i]);
-            }
-        }
-    };
-    chain(root, {c1, c2, c3});
-    chain(c1, {c11, c12});
-    chain(c2, {c21});
+    ChainOutline(root, {c1, c2, c3});
+    ChainOutline(c1, {c11, c12});
+    ChainOutline(c2, {c21});
     c3.replaceKey("/Next", c1); // a loop back to the start: read once
     Builder.Pdf().getRoot().replaceKey("/Outlines", root);
 

@@ -272,6 +272,20 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
     return result;
 }
 
+void ChainOutline(QPDFObjectHandle parent, const std::vector<QPDFObjectHandle>& items) {
+    parent.replaceKey("/First", items.front());
+    parent.replaceKey("/Last", items.back());
+    for (size_t i = 0; i < items.size(); ++i) {
+        QPDFObjectHandle item = items[i];
+        item.replaceKey("/Parent", parent);
+        if (i + 1 < items.size()) {
+            QPDFObjectHandle next = items[i + 1];
+            item.replaceKey("/Next", next);
+            next.replaceKey("/Prev", item);
+        }
+    }
+}
+
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf) {
     std::vector<QPDFObjectHandle> objects;
     for (auto& [og, entry] : pdf.getXRefTable()) {

@@ -109,6 +109,10 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
 // Every object of the file, by reading every object number in the cross-reference table.
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
 
+// Makes `items` the outline items below `parent` (the outline or an item of it): its /First and
+// /Last, and each item's /Parent, /Prev and /Next.
+void ChainOutline(QPDFObjectHandle parent, const std::vector<QPDFObjectHandle>& items);
+
 #ifndef _WIN32
 // The bounding box, in pixels of the page as displayed, of the pixels of page `page` (from 1)
 // of `path` that are closer to `rgb` than to white when rendered at 36 dpi; found is false when
