@@ -452,16 +452,7 @@ TEST(IndexOutline, LongListsAreSearchedForTheRun) {
 
 TEST_F(IndexNavigation, FormFieldsOfTheCopiedPagesKeepWorking) {
     auto widget = [&](int page, const std::string& entries) {
-        QPDFObjectHandle w = Builder.Object(
-            "<< /Type /Annot /Subtype /Widget /Rect [ 0 0 50 20 ] " + entries + " >>");
-        w.replaceKey("/P", Pages[static_cast<size_t>(page - 1)]);
-        QPDFObjectHandle annots = Pages[static_cast<size_t>(page - 1)].getKey("/Annots");
-        if (!annots.isArray()) {
-            annots = QPDFObjectHandle::newArray();
-            Pages[static_cast<size_t>(page - 1)].replaceKey("/Annots", annots);
-        }
-        annots.appendItem(w);
-        return w;
+        return Builder.AddWidget(Pages[static_cast<size_t>(page - 1)], entries);
     };
     QPDFObjectHandle name = widget(3, "/FT /Tx /T (name) /V (Ada)"); // field and widget in one
     QPDFObjectHandle box = Builder.Object("<< /FT /Btn /T (agree) /V /Yes /Kids [ ] >>");

@@ -206,20 +206,7 @@ TEST_P(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
 
 TEST_P(Navigation, FormFieldsOfTheCopiedPagesKeepWorking) {
     auto widget = [&](int page, const std::string& entries) {
-        QPDFObjectHandle w = Builder.Object(
-            "<< /Type /Annot /Subtype /Widget /Rect [ 0 0 50 20 ] " + entries + " >>");
-        QPDFObjectHandle ap = Builder.Stream(
-            "0 0 1 rg 0 0 50 20 re f", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 50 20 ] >>");
-        w.replaceKey("/AP", QPDFObjectHandle::newDictionary());
-        w.getKey("/AP").replaceKey("/N", ap);
-        w.replaceKey("/P", Pages[static_cast<size_t>(page - 1)]);
-        QPDFObjectHandle annots = Pages[static_cast<size_t>(page - 1)].getKey("/Annots");
-        if (!annots.isArray()) {
-            annots = QPDFObjectHandle::newArray();
-            Pages[static_cast<size_t>(page - 1)].replaceKey("/Annots", annots);
-        }
-        annots.appendItem(w);
-        return w;
+        return Builder.AddWidget(Pages[static_cast<size_t>(page - 1)], entries);
     };
     QPDFObjectHandle name = widget(3, "/FT /Tx /T (name) /V (Ada)"); // field and widget in one
     QPDFObjectHandle box = Builder.Object("<< /FT /Btn /T (agree) /V /Yes /Kids [ ] >>");

@@ -60,6 +60,10 @@ public:
     // Adds `count` pages with default content.
     void AddPages(int count);
 
+    // Adds a widget annotation with the extra entries `entries` and a blue appearance of 50 by
+    // 20 points to `page`, which becomes its /P.
+    QPDFObjectHandle AddWidget(QPDFObjectHandle page, const std::string& entries);
+
     QPDFObjectHandle Object(const std::string& text); // parsed, made indirect
     QPDFObjectHandle Stream(const std::string& data, const std::string& dict = "<< >>");
 
