@@ -46,7 +46,7 @@ std::string ThreeLevelTree() {
 // Page numbers found by climbing the tree, asked for in any order and again: what one climb
 // learnt about the nodes above a page gives the same numbers as climbing to the root, and a page
 // that its node does not hold, or whose nodes loop, is still found nowhere.
-TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
+TEST(ClimbedPageNumbers, EveryPageInAnyOrderAndAgain) {
     TMemoryDocument document(ThreeLevelTree());
     TDestinationResolver resolver(document);
     std::vector<TValue> pages = document.Pages();
@@ -66,7 +66,7 @@ TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
     }
 }
 
-TEST(PageNumbers, PagesArePlacedAgainstARunByTheTree) {
+TEST(ClimbedPageNumbers, PagesArePlacedAgainstARunByTheTree) {
     TMemoryDocument document(ThreeLevelTree());
     TDestinationResolver resolver(document);
     std::vector<TValue> pages = document.Pages();
