@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace quorvix {
+// Apart from the qpdf-based builder's names while both are in the library: see destinations.h.
 inline namespace engine {
 
 // Keeps the form fields whose widgets `widgets` (references to the source annotations kept on

@@ -8,6 +8,7 @@
 #include <string>
 
 namespace quorvix {
+// Apart from the qpdf-based builder's names while both are in the library: see destinations.h.
 inline namespace engine {
 
 // What the index file needs to lead back into the big file.

@@ -9,6 +9,7 @@
 #include "quorvix/read/document.h"
 
 namespace quorvix {
+// Apart from the qpdf-based builder's names while both are in the library: see destinations.h.
 inline namespace engine {
 
 // Builds the index's outline from the big file's, whose catalog is `catalog`: items that lead into

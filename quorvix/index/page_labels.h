@@ -6,6 +6,7 @@
 #include "quorvix/read/document.h"
 
 namespace quorvix {
+// Apart from the qpdf-based builder's names while both are in the library: see destinations.h.
 inline namespace engine {
 
 // Returns the index's value for the catalog's /PageLabels: the labels that the run's pages have in
