@@ -70,7 +70,7 @@ private:
     // The catalog, and the root of its page tree as the catalog names it.
     const TValue& Catalog();
     const TValue& PagesRoot();
-    // Returns the node `ref` when it is an inner node of the page tree, else nothing (null).
+    // Returns the node `ref` when it is an inner node of the page tree, else nullptr.
     TNode* Node(const TValue& ref);
     // PageIndex without what is known from earlier pages' climbs.
     int64_t Climb(const TValue& page);

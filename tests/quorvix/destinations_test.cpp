@@ -1,107 +1,19 @@
 // Where the big file's destinations lead: the page tree climbed from a page, the name trees and
 // the old /Dests dictionary, as TDestinationResolver reads them through a TDocument.
 #include "quorvix/index/destinations.h"
+#include "tests/quorvix/memory_document.h"
 #include "tests/quorvix/pdf_fixture.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quorvix::test {
 namespace {
-
-TRef RefOf(QPDFObjectHandle object) {
-    return TRef{object.getObjectID(), object.getGeneration()};
-}
-
-// qpdf's value `value` in the library's model, references kept; `top` converts an indirect
-// object's own value rather than a reference to it.
-TValue ModelValue(QPDFObjectHandle value, bool top = false) {
-    if (value.isIndirect() && !top) {
-        return TValue::Reference(RefOf(value));
-    }
-    if (value.isBool()) {
-        return TValue::Boolean(value.getBoolValue());
-    }
-    if (value.isInteger()) {
-        return TValue::Integer(value.getIntValue());
-    }
-    if (value.isReal()) {
-        return TValue::Real(value.getRealValue());
-    }
-    if (value.isString()) {
-        return TValue::String(value.getStringValue());
-    }
-    if (value.isName()) {
-        return TValue::Name(value.getName().substr(1));
-    }
-    if (value.isArray()) {
-        TArray items;
-        for (auto& item : value.getArrayAsVector()) {
-            items.push_back(ModelValue(item));
-        }
-        return TValue::Array(std::move(items));
-    }
-    if (value.isDictionary() || value.isStream()) {
-        TDictionary entries;
-        QPDFObjectHandle dictionary = value.isStream() ? value.getDict() : value;
-        for (auto& [key, item] : dictionary.getDictAsMap()) {
-            entries.Set(key.substr(1), ModelValue(item));
-        }
-        return TValue::Dictionary(std::move(entries));
-    }
-    return TValue();
-}
-
-// The big file read through qpdf, counting the objects read. Only for what the resolver reads:
-// it has no stream data. (To be replaced by the library's TQpdfDocument once that is in.)
-class TTestDocument : public TDocument {
-public:
-    explicit TTestDocument(const std::string& bytes) : Bytes(bytes) {
-        Pdf.processMemoryFile("big.pdf", Bytes.data(), Bytes.size());
-        TrailerValue = ModelValue(Pdf.getTrailer(), true).Dict();
-    }
-
-    const TDictionary& Trailer() const override { return TrailerValue; }
-    std::string Version() override { return Pdf.getPDFVersion(); }
-    TObject Read(TRef ref) override {
-        ++Reads;
-        QPDFObjectHandle object = Pdf.getObjectByID(ref.Number, ref.Generation);
-        return TObject{ref, ModelValue(object, true), object.isStream(), {}};
-    }
-    void RawData(const TObject&, std::string&) override {
-        throw std::logic_error("no stream data in the test document");
-    }
-    std::optional<std::string> Decoded(const TObject&, size_t, bool*) override {
-        throw std::logic_error("no stream data in the test document");
-    }
-
-    QPDF& Qpdf() { return Pdf; }
-    // The catalog's `key` as it stands there.
-    TValue CatalogKey(const std::string& key) { return Catalog().Get(key); }
-
-    int Reads = 0;
-
-private:
-    std::string Bytes;
-    QPDF Pdf;
-    TDictionary TrailerValue;
-};
-
-// The pages of `document` as references, in the order of the page tree.
-std::vector<TValue> PageRefs(TTestDocument& document) {
-    std::vector<TValue> pages;
-    for (auto& page : document.Qpdf().getAllPages()) {
-        pages.push_back(TValue::Reference(RefOf(page)));
-    }
-    return pages;
-}
 
 // 30 pages in nodes of two nodes of three pages each; the catalog's /TestStray is a page whose
 // /Parent names the last node, which does not hold it, and /TestLoop a page whose node names
@@ -134,10 +46,10 @@ std::string ThreeLevelTree() {
 // Page numbers found by climbing the tree, asked for in any order and again: what one climb
 // learnt about the nodes above a page gives the same numbers as climbing to the root, and a page
 // that its node does not hold, or whose nodes loop, is still found nowhere.
-TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
-    TTestDocument document(ThreeLevelTree());
+TEST(ClimbedPageNumbers, EveryPageInAnyOrderAndAgain) {
+    TMemoryDocument document(ThreeLevelTree());
     TDestinationResolver resolver(document);
-    std::vector<TValue> pages = PageRefs(document);
+    std::vector<TValue> pages = document.Pages();
     ASSERT_EQ(pages.size(), 30U);
     std::vector<size_t> order;
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -154,10 +66,10 @@ TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
     }
 }
 
-TEST(PageNumbers, PagesArePlacedAgainstARunByTheTree) {
-    TTestDocument document(ThreeLevelTree());
+TEST(ClimbedPageNumbers, PagesArePlacedAgainstARunByTheTree) {
+    TMemoryDocument document(ThreeLevelTree());
     TDestinationResolver resolver(document);
-    std::vector<TValue> pages = PageRefs(document);
+    std::vector<TValue> pages = document.Pages();
     ASSERT_EQ(pages.size(), 30U);
     const TValue& first = pages[10]; // the run: pages 11 to 15, across two nodes
     const TValue& last = pages[14];
@@ -183,6 +95,15 @@ TEST(PageNumbers, PagesArePlacedAgainstARunByTheTree) {
     }
     EXPECT_EQ(resolver.PageOrder(pages[3], document.CatalogKey("TestStray"), last),
               TDestinationResolver::Unplaced);
+}
+
+// Gives the catalog of `builder` the name tree /Dests whose root has the kids `kids`.
+void SetDestinationTree(TPdfBuilder& builder, QPDFObjectHandle kids) {
+    QPDFObjectHandle tree = builder.Object("<< >>");
+    tree.replaceKey("/Kids", kids);
+    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
+    names.replaceKey("/Dests", tree);
+    builder.Pdf().getRoot().replaceKey("/Names", names);
 }
 
 // Pages 1 to 4. The name tree /Dests: ordered kids with /Limits, one of them two levels deep and
@@ -221,11 +142,7 @@ std::string NamedDestinations(bool unlimitedKid) {
         kids.appendItem(unlimited);
     }
     kids.appendItem(looping);
-    QPDFObjectHandle tree = builder.Object("<< >>");
-    tree.replaceKey("/Kids", kids);
-    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
-    names.replaceKey("/Dests", tree);
-    builder.Pdf().getRoot().replaceKey("/Names", names);
+    SetDestinationTree(builder, kids);
 
     QPDFObjectHandle old =
         QPDFObjectHandle::parse("<< /c1 << /D /c2 >> /c2 << /D /c3 >> /c4 [ ] /c5 (m) >>");
@@ -260,9 +177,9 @@ TEST(NamedDestinations, NamesAndStringsAreLookedUpInTheTreeThenInTheOldDictionar
         {"an empty array", TValue::Array(), 0},
     };
     for (bool unlimitedKid : {false, true}) {
-        TTestDocument document(NamedDestinations(unlimitedKid));
+        TMemoryDocument document(NamedDestinations(unlimitedKid));
         TDestinationResolver resolver(document);
-        std::vector<TValue> pages = PageRefs(document);
+        std::vector<TValue> pages = document.Pages();
         for (int round = 0; round < 2; ++round) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(std::string(c.Name) + (unlimitedKid ? ", read through" : ""));
@@ -299,12 +216,8 @@ TEST(NamedDestinations, ALookUpReadsOnlyThePathToTheName) {
                        QPDFObjectHandle::newArray({QPDFObjectHandle::newString(name), dest}));
         kids.appendItem(kid);
     }
-    QPDFObjectHandle tree = builder.Object("<< >>");
-    tree.replaceKey("/Kids", kids);
-    QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
-    names.replaceKey("/Dests", tree);
-    builder.Pdf().getRoot().replaceKey("/Names", names);
-    TTestDocument document(builder.SaveToString());
+    SetDestinationTree(builder, kids);
+    TMemoryDocument document(builder.SaveToString());
     TDestinationResolver resolver(document);
 
     for (const char* name : {"n000", "n137", "n255"}) {
@@ -320,7 +233,7 @@ TEST(NamedDestinations, ALookUpReadsOnlyThePathToTheName) {
 }
 
 TEST(NamedDestinations, AnItemLeadsByItsDestOrItsGoToAction) {
-    TTestDocument document(NamedDestinations(false));
+    TMemoryDocument document(NamedDestinations(false));
     TDestinationResolver resolver(document);
     auto dictionary = [](std::vector<TDictionary::TEntry> entries) {
         return TValue::Dictionary(TDictionary{std::move(entries)});

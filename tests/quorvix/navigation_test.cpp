@@ -177,20 +177,9 @@ TEST_P(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
     QPDFObjectHandle c2 = item("Chapter 2", 4, -1);
     QPDFObjectHandle c21 = item("Section 2.1", 5, 0);
     QPDFObjectHandle c3 = item("Chapter 3", 8, 0);
-    auto chain = [](QPDFObjectHandle parent, std::vector<QPDFObjectHandle> kids) {
-        parent.replaceKey("/First", kids.front());
-        parent.replaceKey("/Last", kids.back());
-        for (size_t i = 0; i < kids.size(); ++i) {
-            kids[i].replaceKey("/Parent", parent);
-            if (i + 1 < kids.size()) {
-                kids[i].replaceKey("/Next", kids[i + 1]);
-                kids[i + 1].replaceKey("/Prev", kids[i]);
-            }
-        }
-    };
-    chain(root, {c1, c2, c3});
-    chain(c1, {c11, c12});
-    chain(c2, {c21});
+    ChainOutline(root, {c1, c2, c3});
+    ChainOutline(c1, {c11, c12});
+    ChainOutline(c2, {c21});
     c3.replaceKey("/Next", c1); // a loop back to the start: read once
     Builder.Pdf().getRoot().replaceKey("/Outlines", root);
 
@@ -219,20 +208,7 @@ TEST_P(Navigation, BookmarksIntoTheRunAreKeptWithTheirParents) {
 
 TEST_P(Navigation, FormFieldsOfTheCopiedPagesKeepWorking) {
     auto widget = [&](int page, const std::string& entries) {
-        QPDFObjectHandle w = Builder.Object(
-            "<< /Type /Annot /Subtype /Widget /Rect [ 0 0 50 20 ] " + entries + " >>");
-        QPDFObjectHandle ap = Builder.Stream(
-            "0 0 1 rg 0 0 50 20 re f", "<< /Type /XObject /Subtype /Form /BBox [ 0 0 50 20 ] >>");
-        w.replaceKey("/AP", QPDFObjectHandle::newDictionary());
-        w.getKey("/AP").replaceKey("/N", ap);
-        w.replaceKey("/P", Pages[static_cast<size_t>(page - 1)]);
-        QPDFObjectHandle annots = Pages[static_cast<size_t>(page - 1)].getKey("/Annots");
-        if (!annots.isArray()) {
-            annots = QPDFObjectHandle::newArray();
-            Pages[static_cast<size_t>(page - 1)].replaceKey("/Annots", annots);
-        }
-        annots.appendItem(w);
-        return w;
+        return Builder.AddWidget(Pages[static_cast<size_t>(page - 1)], entries);
     };
     QPDFObjectHandle name = widget(3, "/FT /Tx /T (name) /V (Ada)"); // field and widget in one
     QPDFObjectHandle box = Builder.Object("<< /FT /Btn /T (agree) /V /Yes /Kids [ ] >>");

@@ -143,6 +143,23 @@ QPDFObjectHandle TPdfBuilder::AddPage(const std::string& content, const std::str
     return page;
 }
 
+QPDFObjectHandle TPdfBuilder::AddWidget(QPDFObjectHandle page, const std::string& entries) {
+    QPDFObjectHandle widget =
+        Object("<< /Type /Annot /Subtype /Widget /Rect [ 0 0 50 20 ] " + entries + " >>");
+    QPDFObjectHandle appearance = Stream("0 0 1 rg 0 0 50 20 re f",
+                                         "<< /Type /XObject /Subtype /Form /BBox [ 0 0 50 20 ] >>");
+    widget.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+    widget.getKey("/AP").replaceKey("/N", appearance);
+    widget.replaceKey("/P", page);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) {
+        annots = QPDFObjectHandle::newArray();
+        page.replaceKey("/Annots", annots);
+    }
+    annots.appendItem(widget);
+    return widget;
+}
+
 void TPdfBuilder::AddPages(int count) {
     for (int i = 0; i < count; ++i) {
         AddPage();
@@ -270,6 +287,20 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
         }
     }
     return result;
+}
+
+void ChainOutline(QPDFObjectHandle parent, const std::vector<QPDFObjectHandle>& items) {
+    parent.replaceKey("/First", items.front());
+    parent.replaceKey("/Last", items.back());
+    for (size_t i = 0; i < items.size(); ++i) {
+        QPDFObjectHandle item = items[i];
+        item.replaceKey("/Parent", parent);
+        if (i + 1 < items.size()) {
+            QPDFObjectHandle next = items[i + 1];
+            item.replaceKey("/Next", next);
+            next.replaceKey("/Prev", item);
+        }
+    }
 }
 
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf) {

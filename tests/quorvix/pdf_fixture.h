@@ -60,6 +60,10 @@ public:
     // Adds `count` pages with default content.
     void AddPages(int count);
 
+    // Adds a widget annotation with the extra entries `entries` and a blue appearance of 50 by
+    // 20 points to `page`, which becomes its /P.
+    QPDFObjectHandle AddWidget(QPDFObjectHandle page, const std::string& entries);
+
     QPDFObjectHandle Object(const std::string& text); // parsed, made indirect
     QPDFObjectHandle Stream(const std::string& data, const std::string& dict = "<< >>");
 
@@ -108,6 +112,10 @@ std::vector<QPDFObjectHandle> LastOperands(QPDFObjectHandle page, const std::str
 
 // Every object of the file, by reading every object number in the cross-reference table.
 std::vector<QPDFObjectHandle> AllObjects(QPDF& pdf);
+
+// Makes `items` the outline items below `parent` (the outline or an item of it): its /First and
+// /Last, and each item's /Parent, /Prev and /Next.
+void ChainOutline(QPDFObjectHandle parent, const std::vector<QPDFObjectHandle>& items);
 
 #ifndef _WIN32
 // The bounding box, in pixels of the page as displayed, of the pixels of page `page` (from 1)
