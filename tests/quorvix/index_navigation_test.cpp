@@ -284,9 +284,9 @@ TEST(RemoteGoTo, LeadsToThePageOfTheBigFileByItsNameWithTheView) {
         const char* D;
     } cases[] = {
         {"a view", TValue::Array({TValue::Reference({7, 0}), TValue::Name("FitH"), TValue()}),
-         "[4 /FitH null]"},
-        {"no view", TValue::Array({TValue::Reference({7, 0})}), "[4 /Fit]"},
-        {"no destination", TValue(), "[4 /Fit]"},
+         "[4/FitH null]"},
+        {"no view", TValue::Array({TValue::Reference({7, 0})}), "[4/Fit]"},
+        {"no destination", TValue(), "[4/Fit]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
