@@ -88,7 +88,9 @@ void TScalingTest::ControlsScaleByTheirEdges() {
     QFETCH(QRect, design);
     QFETCH(int, textHeight);
     QFETCH(QRect, expected);
-    QCOMPARE(tarn::ScaleControlRect(design, textHeight), expected);
+    const tarn::TRect scaled = tarn::ScaleControlRect(
+        tarn::TRect{design.x(), design.y(), design.width(), design.height()}, textHeight);
+    QCOMPARE(QRect(scaled.Left, scaled.Top, scaled.Width, scaled.Height), expected);
 }
 
 void TScalingTest::OwnFontsAndEditsFollowTheTextHeight() {
