@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
+#include "core/application_title.h"
 #include "core/failure_report.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
@@ -24,18 +24,6 @@
 
 namespace tarn {
 
-QString ApplicationTitleFromPath(const QString& programPath) {
-    QString name = QFileInfo(programPath).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        name.truncate(dot);
-    }
-    if (name.isEmpty()) {
-        return name;
-    }
-    return name.left(1) + name.mid(1).toLower();
-}
-
 const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
                                                 "QT_SCREEN_SCALE_FACTORS",
                                                 "QT_SCALE_FACTOR_ROUNDING_POLICY",
@@ -55,6 +43,10 @@ void DisableToolkitScaling() {
 namespace {
 
 bool StandInFontUsed = false;
+
+std::string LowerCase(const std::string& text) {
+    return QString::fromLocal8Bit(text).toLower().toLocal8Bit().toStdString();
+}
 
 // Makes the stand-in family take the design's family's place where the system lacks it.
 void ChooseFonts() {
@@ -184,7 +176,8 @@ TApplication::TApplication(char* programPath)
     : QApplication(ToolkitArgumentCount, ToolkitArgumentsFor(programPath)) {
     KeepToolkitSettingsInMemory();
     ChooseFonts();
-    ApplicationTitle = ApplicationTitleFromPath(applicationFilePath());
+    ApplicationTitle = QString::fromLocal8Bit(
+        ApplicationTitleFromPath(applicationFilePath().toLocal8Bit().toStdString(), &LowerCase));
     setWindowIcon(ProgramIcon());
 }
 

@@ -15,11 +15,6 @@ class QMessageBox;
 
 namespace tarn {
 
-// Returns the application title for the program file `programPath`: the file's name without its
-// directory and without everything from the name's first dot on, its first character unchanged
-// and the rest in lower case ("/opt/Tarn_Quorvix" gives "Tarn_quorvix").
-QString ApplicationTitleFromPath(const QString& programPath);
-
 // Turns off the toolkit's own scaling for high-resolution screens, because the window scales its
 // layout itself: removes the variables through which a desktop or a user would have the toolkit
 // scale windows or override the screen's pixels per inch (ToolkitScalingVariables). Call before

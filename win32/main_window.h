@@ -15,7 +15,7 @@ namespace tarn {
 
 class TApplication;
 
-// The name of the layout resource (RCDATA): the layout file ui/main_window.ui itself.
+// The name of the layout resource (RCDATA): the layout file resources/main_window.ui itself.
 inline constexpr const char* LayoutResourceName = "TFORM1";
 
 // Returns the text of the layout resource of `instance`. Throws ELayoutError when it is missing.
