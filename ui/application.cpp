@@ -16,12 +16,6 @@
 #include <exception>
 #include <memory>
 
-#if defined(_WIN32)
-#  define NOMINMAX
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
-#endif
-
 namespace tarn {
 
 const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
@@ -60,14 +54,12 @@ void ChooseFonts() {
 // Points the toolkit's own settings (the file dialog keeps its folder history and view there)
 // at a path under which no folder can be made, so that they are neither read nor written.
 void KeepToolkitSettingsInMemory() {
-#if !defined(_WIN32)
     const QString nowhere = QStringLiteral("/dev/null");
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
             QSettings::setPath(format, scope, nowhere);
         }
     }
-#endif
 }
 
 // Returns the program's icon, read by the PNG reader built into the toolkit. Handed the file alone
@@ -149,27 +141,6 @@ void ApplyStandInWidth(QFont& font) {
         font.family().compare(QLatin1String(DesignFontFamily), Qt::CaseInsensitive) == 0) {
         font.setStretch(StandInFontStretch);
     }
-}
-
-Qt::WindowStates StartupWindowState() {
-#if defined(_WIN32)
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    GetStartupInfoW(&startup);
-    if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0) {
-        switch (startup.wShowWindow) {
-        case SW_SHOWMAXIMIZED:
-            return Qt::WindowMaximized;
-        case SW_SHOWMINIMIZED:
-        case SW_SHOWMINNOACTIVE:
-        case SW_MINIMIZE:
-            return Qt::WindowMinimized;
-        default:
-            break;
-        }
-    }
-#endif
-    return Qt::WindowNoState;
 }
 
 TApplication::TApplication(char* programPath)

@@ -39,11 +39,6 @@ bool UsesStandInFont();
 // use; otherwise leaves it as it is. Controls whose font does not set a width take the window's.
 void ApplyStandInWidth(QFont& font);
 
-// Returns the window state that the system asked the program to start in: maximized, minimized
-// or none. Only Windows passes such a request to a program (its start-up information); elsewhere
-// the answer is none.
-Qt::WindowStates StartupWindowState();
-
 // While it lives, holds back the toolkit's messages; when the toolkit gives up because it
 // reaches no display (its fatal error, which would abort the program), prints the one line
 // NoDisplayMessage to the standard error instead and ends the program with exit code 1.

@@ -127,15 +127,14 @@ void TApplication::Minimize() {
     }
 }
 
-bool TApplication::DispatchOne(MSG& message) {
+void TApplication::DispatchOne(MSG& message) {
     // Tab and Shift+Tab move between the main window's controls; no button is the default, so
     // Return and Escape in a field start nothing.
     if (MainWindow != nullptr && IsDialogMessageA(MainWindow, &message)) {
-        return true;
+        return;
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);
-    return true;
 }
 
 int TApplication::Run() {

@@ -78,7 +78,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
-    bool DispatchOne(MSG& message);
+    void DispatchOne(MSG& message);
 
     HINSTANCE ModuleInstance;
     std::string ApplicationTitle;

@@ -40,9 +40,6 @@ public:
     // The window itself.
     HWND Handle() const { return Window; }
 
-    // Replaces the library function that "Start!" calls.
-    void SetLibraryFunction(TQuorvixFunction quorvix) { LibraryFunction = std::move(quorvix); }
-
     // The layout the window was created from and the control table it was adapted to.
     const TFormLayout& Layout() const { return FormLayout; }
     const TAdaptedLayout& Adapted() const { return AdaptedLayout; }
