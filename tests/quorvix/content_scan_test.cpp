@@ -139,8 +139,8 @@ TEST(ContentScan, ALimitStopsTheScan) {
 
 // The budgets of the tests below, small enough that scanning up to them takes little time, and
 // the pieces in which their streams are deflated.
-constexpr uint64_t Piece = uint64_t{64} << 10;
-constexpr TScanBudgets SmallBudgets{uint64_t{1} << 20, uint64_t{4} << 20};
+constexpr uint64_t Piece = uint64_t{32} << 10;
+constexpr TScanBudgets SmallBudgets{uint64_t{512} << 10, uint64_t{2} << 20};
 
 // Provides `total` bytes of drawing operators, deflated a piece at a time as they are asked for,
 // and counts how many of them it has handed over (and how often it was asked).
