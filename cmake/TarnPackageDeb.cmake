@@ -32,7 +32,7 @@ install(CODE "
 # The menu entry and MAINICON in the hicolor theme: the 64-pixel original and smaller copies.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarn-quorvix.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.png"
+install(FILES "${TARN_ICON_FILE}"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps" RENAME tarn-quorvix.png)
 find_program(TARN_IMAGEMAGICK_CONVERT NAMES convert REQUIRED)
 set(tarn_icons)
@@ -40,9 +40,9 @@ foreach(size IN ITEMS 16 22 24 32 48)
     set(icon "${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/tarn-quorvix.png")
     add_custom_command(OUTPUT "${icon}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}"
-        COMMAND "${TARN_IMAGEMAGICK_CONVERT}" "${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.png"
+        COMMAND "${TARN_IMAGEMAGICK_CONVERT}" "${TARN_ICON_FILE}"
                 -resize "${size}x${size}" -strip "PNG32:${icon}"
-        DEPENDS "${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.png"
+        DEPENDS "${TARN_ICON_FILE}"
         VERBATIM)
     list(APPEND tarn_icons "${icon}")
     install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window's layout as data: what the layout file ui/main_window.ui says about the window
-// and its controls, read into plain records that every front end builds its window from.
+// The main window's layout as data: what the layout file resources/main_window.ui says about the
+// window and its controls, read into plain records that every front end builds its window from.
 
 #include "core/scaling.h"
 

@@ -1,11 +1,9 @@
 #include "core/text.h"
 
+#include "core/system_text.h"
+
 #include <algorithm>
 #include <limits>
-
-#if defined(_WIN32)
-#  include <windows.h>
-#endif
 
 namespace tarn {
 
@@ -30,17 +28,7 @@ int HexDigitValue(char c) {
 
 // "gültiger" with the ü of the system's 8-bit encoding.
 std::string Gueltiger() {
-#if defined(_WIN32)
-    const wchar_t wide[] = L"g\u00FCltiger";
-    char narrow[32] = {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
-    if (n > 1) {
-        return std::string(narrow, static_cast<size_t>(n - 1));
-    }
-    return "g\xFCltiger";
-#else
-    return "g\xC3\xBCltiger";
-#endif
+    return SystemTextFromUtf8("g\xC3\xBCltiger");
 }
 
 bool ReadHex(const std::string& text, size_t pos, int32_t& value) {
@@ -141,32 +129,7 @@ int CompareOrdinal(const std::string& a, const std::string& b) {
 }
 
 std::string FirstCharacter(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-#if defined(_WIN32)
-    const char* next = CharNextA(text.c_str());
-    const auto length = static_cast<size_t>(next - text.c_str());
-    return text.substr(0, std::max<size_t>(length, 1));
-#else
-    // UTF-8: a lead byte announces how many continuation bytes (10xxxxxx) follow. A malformed
-    // sequence yields its lead byte and the continuation bytes that are really there.
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t expected = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        expected = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        expected = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        expected = 3;
-    }
-    size_t length = 1;
-    while (length <= expected && length < text.size() &&
-           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        ++length;
-    }
-    return text.substr(0, length);
-#endif
+    return text.substr(0, FirstCharacterSize(text));
 }
 
 } // namespace tarn

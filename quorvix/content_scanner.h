@@ -39,9 +39,6 @@ public:
     // Returns what the bytes written so far use; Known only after finish and within the limit.
     TContentUse Use() const;
 
-    // Tells whether the limit stopped the scan.
-    bool OverLimit() const { return Exceeded; }
-
     // Returns how many decoded bytes were scanned.
     uint64_t Scanned() const { return Seen; }
 

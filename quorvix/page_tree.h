@@ -32,11 +32,12 @@ bool IsPageTreeNode(TObjectReader& reader, QPDFObjectHandle node);
 
 // Finds pages `first` to `first + count - 1` (counted from 1, stopping at the last page) of
 // `pdf`. Descends the page tree by its /Count values, reading only the nodes on the way to the
-// wanted pages; when the tree turns out to lie about its counts or to loop, it walks the whole
-// tree instead, skipping nodes seen before. Page tree nodes are read through `reader`. Never
-// recursive. Throws
-// TQuorvixError(QUORVIX_E_DAMAGED) when there is no page tree, QUORVIX_E_LIMITS when it is deeper
-// than the library handles. An empty Pages means `first` lies past the last page.
+// wanted pages, through `reader`; when the tree turns out to lie about its counts or to loop, it
+// walks the whole tree instead, skipping nodes seen before: that walk takes each node's /Kids and
+// inherited attributes from qpdf, which resolves them, and asks `reader` only whether a kid is an
+// inner node (IsPageTreeNode). Never recursive. Throws TQuorvixError(QUORVIX_E_DAMAGED) when there
+// is no page tree, QUORVIX_E_LIMITS when it is deeper than the library handles. An empty Pages
+// means `first` lies past the last page.
 TPageRun FindPageRun(TObjectReader& reader, int64_t first, int64_t count);
 
 // Counts the pages of `reader`'s file as FindPageRun's whole walk finds them, reading every node

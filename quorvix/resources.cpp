@@ -90,8 +90,7 @@ TContentUse TResourcePruner::ContentUse(const std::vector<QPDFObjectHandle>& str
         }
         if (known == Uses.end()) {
             uint64_t scanned = 0;
-            TContentUse streamUse =
-                ScanStream(stream, std::min(Budget, MaxScannedStream), &scanned);
+            TContentUse streamUse = ScanStream(stream, std::min(Budget, StreamBudget), &scanned);
             Budget -= std::min(Budget, scanned);
             known = Uses.emplace(stream.getObjGen(), std::move(streamUse)).first;
         }

@@ -12,9 +12,13 @@
 
 namespace quorvix::qpdf_model {
 
-// The most decoded content that one index file's pruning scans in all; streams past it keep all
-// the resources of their pages.
-constexpr uint64_t MaxScannedContent = uint64_t{128} << 20;
+// How much decoded content pruning scans: of one stream, and of all the streams of one index file
+// together. A stream past either keeps all the resources of its pages, so that a small file whose
+// content inflates to gigabytes costs a bounded time.
+struct TScanBudgets {
+    uint64_t Stream = MaxScannedStream;
+    uint64_t Content = uint64_t{128} << 20;
+};
 
 // Returns the streams of a page's /Contents: one stream or an array of them.
 std::vector<QPDFObjectHandle> ContentStreams(QPDFObjectHandle contents);
@@ -31,10 +35,12 @@ TContentUse ScanStream(QPDFObjectHandle stream, uint64_t limit = MaxScannedStrea
 // (through the copier's overrides). When a content cannot be read, its resources stay whole.
 class TResourcePruner {
 public:
-    explicit TResourcePruner(TObjectCopier& copier) : Copier(copier) {}
+    explicit TResourcePruner(TObjectCopier& copier, TScanBudgets budgets = {})
+        : Copier(copier), StreamBudget(budgets.Stream), Budget(budgets.Content) {}
 
     // Returns what `streams`, read one after another, use. Each stream object is scanned once,
-    // however many pages or forms draw it, and all scanning together stops at MaxScannedContent.
+    // however many pages or forms draw it, each stream up to the stream budget, and all scanning
+    // together stops at the content budget.
     TContentUse ContentUse(const std::vector<QPDFObjectHandle>& streams);
 
     // Returns the source-side resources that a page with `resources` and content use `use` keeps:
@@ -52,7 +58,8 @@ private:
 
     TObjectCopier& Copier;
     std::map<QPDFObjGen, TContentUse> Uses;
-    uint64_t Budget = MaxScannedContent;
+    uint64_t StreamBudget;
+    uint64_t Budget; // what is left of the content budget
     std::set<QPDFObjGen> FormsSeen;
     std::vector<QPDFObjectHandle> Forms;
 };

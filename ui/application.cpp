@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
+#include "core/application_title.h"
 #include "core/failure_report.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
@@ -16,25 +16,7 @@
 #include <exception>
 #include <memory>
 
-#if defined(_WIN32)
-#  define NOMINMAX
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
-#endif
-
 namespace tarn {
-
-QString ApplicationTitleFromPath(const QString& programPath) {
-    QString name = QFileInfo(programPath).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        name.truncate(dot);
-    }
-    if (name.isEmpty()) {
-        return name;
-    }
-    return name.left(1) + name.mid(1).toLower();
-}
 
 const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
                                                 "QT_SCREEN_SCALE_FACTORS",
@@ -56,6 +38,10 @@ namespace {
 
 bool StandInFontUsed = false;
 
+std::string LowerCase(const std::string& text) {
+    return QString::fromLocal8Bit(text).toLower().toLocal8Bit().toStdString();
+}
+
 // Makes the stand-in family take the design's family's place where the system lacks it.
 void ChooseFonts() {
     const QString design = QString::fromLatin1(DesignFontFamily);
@@ -68,14 +54,12 @@ void ChooseFonts() {
 // Points the toolkit's own settings (the file dialog keeps its folder history and view there)
 // at a path under which no folder can be made, so that they are neither read nor written.
 void KeepToolkitSettingsInMemory() {
-#if !defined(_WIN32)
     const QString nowhere = QStringLiteral("/dev/null");
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
             QSettings::setPath(format, scope, nowhere);
         }
     }
-#endif
 }
 
 // Returns the program's icon, read by the PNG reader built into the toolkit. Handed the file alone
@@ -159,32 +143,12 @@ void ApplyStandInWidth(QFont& font) {
     }
 }
 
-Qt::WindowStates StartupWindowState() {
-#if defined(_WIN32)
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    GetStartupInfoW(&startup);
-    if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0) {
-        switch (startup.wShowWindow) {
-        case SW_SHOWMAXIMIZED:
-            return Qt::WindowMaximized;
-        case SW_SHOWMINIMIZED:
-        case SW_SHOWMINNOACTIVE:
-        case SW_MINIMIZE:
-            return Qt::WindowMinimized;
-        default:
-            break;
-        }
-    }
-#endif
-    return Qt::WindowNoState;
-}
-
 TApplication::TApplication(char* programPath)
     : QApplication(ToolkitArgumentCount, ToolkitArgumentsFor(programPath)) {
     KeepToolkitSettingsInMemory();
     ChooseFonts();
-    ApplicationTitle = ApplicationTitleFromPath(applicationFilePath());
+    ApplicationTitle = QString::fromLocal8Bit(
+        ApplicationTitleFromPath(applicationFilePath().toLocal8Bit().toStdString(), &LowerCase));
     setWindowIcon(ProgramIcon());
 }
 

@@ -15,11 +15,6 @@ class QMessageBox;
 
 namespace tarn {
 
-// Returns the application title for the program file `programPath`: the file's name without its
-// directory and without everything from the name's first dot on, its first character unchanged
-// and the rest in lower case ("/opt/Tarn_Quorvix" gives "Tarn_quorvix").
-QString ApplicationTitleFromPath(const QString& programPath);
-
 // Turns off the toolkit's own scaling for high-resolution screens, because the window scales its
 // layout itself: removes the variables through which a desktop or a user would have the toolkit
 // scale windows or override the screen's pixels per inch (ToolkitScalingVariables). Call before
@@ -43,11 +38,6 @@ bool UsesStandInFont();
 // Sets `font` to the stand-in's width when `font` is the design's family and the stand-in is in
 // use; otherwise leaves it as it is. Controls whose font does not set a width take the window's.
 void ApplyStandInWidth(QFont& font);
-
-// Returns the window state that the system asked the program to start in: maximized, minimized
-// or none. Only Windows passes such a request to a program (its start-up information); elsewhere
-// the answer is none.
-Qt::WindowStates StartupWindowState();
 
 // While it lives, holds back the toolkit's messages; when the toolkit gives up because it
 // reaches no display (its fatal error, which would abort the program), prints the one line

@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     tarn::TApplication application(argc > 0 ? argv[0] : nullptr);
     guard.reset();
     tarn::TForm1 Form1(Quorvix);
-    Form1.ShowAtStart(tarn::StartupWindowState());
+    Form1.ShowAtStart();
     return application.exec();
 }

@@ -2,14 +2,15 @@
 
 #include "core/page_guard.h"
 #include "ui/application.h"
+#include "ui/font_measure.h"
 #include "ui/form_loader.h"
 #include "ui/open_dialog.h"
 #include "ui/scaling.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,11 +27,6 @@ namespace tarn {
 
 namespace {
 
-// Dynamic properties of the layout for what a .ui file cannot say.
-constexpr const char* FontPixelSizeProperty = "fontPixelSize";
-constexpr const char* AutoSizeProperty = "autoSize";
-constexpr const char* OuterGeometryProperty = "outerGeometry";
-
 std::string ToCore(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
@@ -39,10 +35,13 @@ QString FromCore(const std::string& text) {
     return QString::fromLocal8Bit(text);
 }
 
-// The text height of "0" in `font`: the font's full line height, ascent and descent, as a
-// single-line text of any characters has.
-int TextHeight(const QFont& font) {
-    return QFontMetrics(font).height();
+int ScreenPixelsPerInch() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : DesignPixelsPerInch;
+}
+
+QRect QtRect(const TRect& rect) {
+    return QRect(rect.Left, rect.Top, rect.Width, rect.Height);
 }
 
 template <typename T> T* Component(QWidget& form, const char* name) {
@@ -84,20 +83,23 @@ TForm1::TForm1(TQuorvixFunction quorvix, QWidget* parent)
     if (!layoutFile.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("The window's layout resource is missing");
     }
+    QBuffer layoutText;
+    layoutText.setData(layoutFile.readAll());
+    const TFormLayout formLayout = ReadFormLayout(layoutText.data().toStdString());
+    const TAdaptedLayout adapted = AdaptLayout(formLayout, ScreenPixelsPerInch(), TQtFontMeasure());
+
     // The window takes its screen font before its controls are made, so that they are made in
     // it: each font a control lays text out in costs a font look-up, and the layout's own (of
     // 120 pixels per inch) would be dropped right after.
-    TFormLoader::Load(this, content, layoutFile, [this] {
-        if (property(FontPixelSizeProperty).isValid()) {
-            ApplyScreenFont();
-        }
-    });
-    OuterGeometry = property(OuterGeometryProperty).toRect();
+    layoutText.open(QIODevice::ReadOnly);
+    TFormLoader::Load(this, content, layoutText,
+                      [&] { ApplyWindowFont(adapted.WindowFont.PixelSize); });
+    OuterGeometry = QtRect(formLayout.OuterGeometry);
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     FindComponents();
-    AdaptToScreen();
+    ApplyAdaptedLayout(adapted);
 
     resize(OuterGeometry.size());
     move(OuterGeometry.topLeft());
@@ -128,56 +130,34 @@ void TForm1::FindComponents() {
     }
 }
 
-// Sets the window's font to the layout's, its height by the screen's pixels per inch over 120,
-// and returns it.
-QFont TForm1::ApplyScreenFont() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int pixelsPerInch =
-        screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : DesignPixelsPerInch;
+// Sets the window's font to the layout's at `pixelSize`.
+void TForm1::ApplyWindowFont(int pixelSize) {
     QFont windowFont = font();
     ApplyStandInWidth(windowFont);
-    windowFont.setPixelSize(
-        ScreenFontHeight(property(FontPixelSizeProperty).toInt(), pixelsPerInch));
+    windowFont.setPixelSize(pixelSize);
     setFont(windowFont);
-    return windowFont;
 }
 
-void TForm1::AdaptToScreen() {
-    // First the window's font (already set when the layout has controls, before they were made).
-    const QFont windowFont = ApplyScreenFont();
-
-    // Then the controls, by the text height of that font over 16.
-    const int textHeight = TextHeight(windowFont);
-    const bool scale = ControlsNeedScaling(textHeight);
-    QWidget* content = Edit1->parentWidget();
-    QRect extents;
-    for (QObject* child : content->children()) {
-        auto* control = qobject_cast<QWidget*>(child);
+// Gives each control of `adapted` its font and its place and size, by the control's name.
+void TForm1::ApplyAdaptedLayout(const TAdaptedLayout& adapted) {
+    // Already set when the layout has controls, before they were made.
+    ApplyWindowFont(adapted.WindowFont.PixelSize);
+    QWidget* content = ScrollBox->widget();
+    for (const TControlRow& row : adapted.Controls) {
+        auto* control = content->findChild<QWidget*>(QString::fromStdString(row.Name),
+                                                     Qt::FindDirectChildrenOnly);
         if (control == nullptr) {
-            continue;
+            throw std::runtime_error("The window's layout lacks " + row.Name);
         }
-        const QVariant ownFontPixels = control->property(FontPixelSizeProperty);
-        if (ownFontPixels.isValid()) {
+        if (row.OwnFont) {
             QFont ownFont = control->font();
             ApplyStandInWidth(ownFont);
-            const int designPixels = ownFontPixels.toInt();
-            ownFont.setPixelSize(scale ? ScaleFontPixels(designPixels, textHeight) : designPixels);
+            ownFont.setPixelSize(row.Font.PixelSize);
             control->setFont(ownFont);
         }
-        if (scale) {
-            QRect geometry = ScaleControlRect(control->geometry(), textHeight);
-            if (qobject_cast<QLineEdit*>(control) != nullptr ||
-                qobject_cast<QComboBox*>(control) != nullptr) {
-                geometry.setHeight(EditHeight(TextHeight(control->font())));
-            }
-            control->setGeometry(geometry);
-        }
-        if (control->property(AutoSizeProperty).toBool()) {
-            control->adjustSize();
-        }
-        extents = extents.united(control->geometry());
+        control->setGeometry(QtRect(row.Rect));
     }
-    content->resize(extents.right() + 1, extents.bottom() + 1);
+    content->resize(adapted.Extent.Width, adapted.Extent.Height);
 }
 
 void TForm1::ShowAtStart(Qt::WindowStates state) {

@@ -2,6 +2,7 @@
 
 // The program's one window, Form1 of class TForm1.
 
+#include "core/adapted_layout.h"
 #include "core/start_action.h"
 
 #include <QFont>
@@ -21,16 +22,14 @@ class TOpenDialog;
 
 // The main window. Its layout, captions, fonts, list items, tab order and the binding of events
 // to the handlers below are read from the layout resource main_window.ui when it is created;
-// the constructor then adapts fonts and controls to the screen's pixels per inch.
+// the constructor then gives fonts and controls the places and sizes of core's adapted layout
+// (AdaptLayout) for the screen's pixels per inch, control by control name.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Creates the window from its layout; "Start!" calls `quorvix`, the library's function.
     // Throws std::runtime_error when the layout cannot be read or lacks a control.
     explicit TForm1(TQuorvixFunction quorvix, QWidget* parent = nullptr);
-
-    // Replaces the library function that "Start!" calls.
-    void SetLibraryFunction(TQuorvixFunction quorvix) { LibraryFunction = std::move(quorvix); }
 
     // Shows the window at its layout position, or maximized or minimized when `state` (the
     // system's request at start) says so.
@@ -71,8 +70,8 @@ protected:
 
 private:
     void FindComponents();
-    QFont ApplyScreenFont();
-    void AdaptToScreen();
+    void ApplyWindowFont(int pixelSize);
+    void ApplyAdaptedLayout(const TAdaptedLayout& adapted);
     void FitOuterGeometry();
 
     QScrollArea* ScrollBox = nullptr;

@@ -10,11 +10,6 @@ TRect FromQt(const QRect& rect) {
 
 } // namespace
 
-QRect ScaleControlRect(const QRect& design, int textHeight) {
-    const TRect scaled = ScaleControlRect(FromQt(design), textHeight);
-    return QRect(scaled.Left, scaled.Top, scaled.Width, scaled.Height);
-}
-
 QSize ClientSizeForOuter(const QSize& outer, const QSize& frameExtra) {
     const TSize client = ClientSizeForOuter(TSize{outer.width(), outer.height()},
                                             TSize{frameExtra.width(), frameExtra.height()});

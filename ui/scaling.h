@@ -10,9 +10,6 @@
 
 namespace tarn {
 
-// Returns the design rectangle `design` scaled by textHeight / 16 (core's ScaleControlRect).
-QRect ScaleControlRect(const QRect& design, int textHeight);
-
 // Returns the client size that gives a window the outer size `outer` (core's
 // ClientSizeForOuter).
 QSize ClientSizeForOuter(const QSize& outer, const QSize& frameExtra);

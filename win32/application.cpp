@@ -1,5 +1,6 @@
 #include "win32/application.h"
 
+#include "core/application_title.h"
 #include "core/failure_report.h"
 #include "win32/ansi_text.h"
 
@@ -37,24 +38,18 @@ HICON LoadProgramIcon(HINSTANCE instance, int metricX, int metricY) {
                                          LR_DEFAULTCOLOR));
 }
 
-} // namespace
-
-std::string ApplicationTitleFromPath(const std::string& programPath) {
-    const size_t separator = programPath.find_last_of("\\/:");
-    std::string name =
-        separator == std::string::npos ? programPath : programPath.substr(separator + 1);
-    const size_t dot = name.find('.');
-    if (dot != std::string::npos) {
-        name.erase(dot);
+std::string LowerCase(const std::string& text) {
+    std::string lower = text;
+    if (!lower.empty()) {
+        CharLowerBuffA(lower.data(), static_cast<DWORD>(lower.size()));
     }
-    if (name.size() > 1) {
-        CharLowerBuffA(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    }
-    return name;
+    return lower;
 }
 
+} // namespace
+
 TApplication::TApplication(HINSTANCE instance) : ModuleInstance(instance) {
-    ApplicationTitle = ApplicationTitleFromPath(ProgramFilePath(instance));
+    ApplicationTitle = ApplicationTitleFromPath(ProgramFilePath(instance), &LowerCase);
     LargeIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
     SmallIconHandle = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
 
@@ -132,15 +127,14 @@ void TApplication::Minimize() {
     }
 }
 
-bool TApplication::DispatchOne(MSG& message) {
+void TApplication::DispatchOne(MSG& message) {
     // Tab and Shift+Tab move between the main window's controls; no button is the default, so
     // Return and Escape in a field start nothing.
     if (MainWindow != nullptr && IsDialogMessageA(MainWindow, &message)) {
-        return true;
+        return;
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);
-    return true;
 }
 
 int TApplication::Run() {

@@ -11,12 +11,6 @@
 
 namespace tarn {
 
-// Returns the application title for the program file `programPath`: the file's name without its
-// directory and without everything from the name's first dot on, its first character unchanged
-// and the rest in lower case in the ANSI code page ("C:\Tools\Tarn_Quorvix.exe" gives
-// "Tarn_quorvix").
-std::string ApplicationTitleFromPath(const std::string& programPath);
-
 // What the central handler shows for one failure.
 struct TFailureBox {
     HWND Owner = nullptr;
@@ -84,7 +78,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
-    bool DispatchOne(MSG& message);
+    void DispatchOne(MSG& message);
 
     HINSTANCE ModuleInstance;
     std::string ApplicationTitle;

@@ -15,7 +15,7 @@ namespace tarn {
 
 class TApplication;
 
-// The name of the layout resource (RCDATA): the layout file ui/main_window.ui itself.
+// The name of the layout resource (RCDATA): the layout file resources/main_window.ui itself.
 inline constexpr const char* LayoutResourceName = "TFORM1";
 
 // Returns the text of the layout resource of `instance`. Throws ELayoutError when it is missing.
@@ -39,9 +39,6 @@ public:
 
     // The window itself.
     HWND Handle() const { return Window; }
-
-    // Replaces the library function that "Start!" calls.
-    void SetLibraryFunction(TQuorvixFunction quorvix) { LibraryFunction = std::move(quorvix); }
 
     // The layout the window was created from and the control table it was adapted to.
     const TFormLayout& Layout() const { return FormLayout; }

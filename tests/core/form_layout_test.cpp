@@ -1,5 +1,5 @@
-// The window's layout file read as data: ui/main_window.ui says what the window is drawn as, and
-// the reader refuses a layout that the window could not be built from.
+// The window's layout file read as data: resources/main_window.ui says what the window is drawn as,
+// and the reader refuses a layout that the window could not be built from.
 #include "core/form_layout.h"
 
 #include "tests/core/layout_printers.h"

@@ -131,9 +131,18 @@ TEST(ContentScan, ALimitStopsTheScan) {
     scanner.write(data, 6);
     EXPECT_THROW(scanner.write(data + 6, 7), std::length_error);
     scanner.finish();
-    EXPECT_TRUE(scanner.OverLimit());
     EXPECT_FALSE(scanner.Use().Known);
+    // The same bytes within a larger limit are known.
+    TContentScanner roomy(13);
+    roomy.write(data, 13);
+    roomy.finish();
+    EXPECT_TRUE(roomy.Use().Known);
 }
+
+// The budgets of the tests below, small enough that scanning up to them takes little time, and
+// the pieces in which their streams are deflated.
+constexpr uint64_t Piece = uint64_t{32} << 10;
+constexpr TScanBudgets SmallBudgets{uint64_t{512} << 10, uint64_t{2} << 20};
 
 // Provides `total` bytes of drawing operators, deflated a piece at a time as they are asked for,
 // and counts how many of them it has handed over (and how often it was asked).
@@ -144,7 +153,7 @@ public:
     void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
         ++Calls;
         std::string piece;
-        while (piece.size() < (size_t{1} << 20)) {
+        while (piece.size() < Piece) {
             piece += "0 0 m 1 1 l S\n";
         }
         z_stream z{};
@@ -194,16 +203,16 @@ TEST(ContentScan, AStreamThatInflatesToAGigabyteIsNotReadWhole) {
     auto data = std::make_shared<TBombData>(uint64_t{1} << 30);
     QPDFObjectHandle stream = BombStream(pdf, data);
 
-    TContentUse use = ScanStream(stream);
+    TContentUse use = ScanStream(stream, SmallBudgets.Stream);
     EXPECT_FALSE(use.Known);
     // Decoding stopped within a piece of the limit, far short of the gigabyte.
-    EXPECT_LE(data->Handed, MaxScannedStream + (size_t{2} << 20));
+    EXPECT_LE(data->Handed, SmallBudgets.Stream + 2 * Piece);
 
     // The resources of a page drawn with it are kept whole.
     QPDF index;
     index.emptyPDF();
     TObjectCopier copier(index);
-    TResourcePruner pruner(copier);
+    TResourcePruner pruner(copier, SmallBudgets);
     QPDFObjectHandle resources =
         QPDFObjectHandle::parse("<< /Font << /F1 << /Type /Font >> /F2 << /Type /Font >> >> "
                                 "/ProcSet [ /PDF ] >>");
@@ -219,11 +228,11 @@ TEST(ContentScan, AllScanningTogetherIsBounded) {
     QPDF index;
     index.emptyPDF();
     TObjectCopier copier(index);
-    TResourcePruner pruner(copier);
-    uint64_t each = MaxScannedStream - (uint64_t{1} << 20); // each one within the stream limit
+    TResourcePruner pruner(copier, SmallBudgets);
+    uint64_t each = SmallBudgets.Stream - Piece; // each one within the stream budget
     std::vector<std::shared_ptr<TBombData>> data;
     int known = 0;
-    for (uint64_t all = 0; all < 2 * MaxScannedContent; all += each) {
+    for (uint64_t all = 0; all < 2 * SmallBudgets.Content; all += each) {
         data.push_back(std::make_shared<TBombData>(each));
         known += pruner.ContentUse({BombStream(pdf, data.back())}).Known ? 1 : 0;
     }
@@ -233,7 +242,7 @@ TEST(ContentScan, AllScanningTogetherIsBounded) {
     }
     EXPECT_GT(known, 0);
     EXPECT_LT(known, static_cast<int>(data.size()));
-    EXPECT_LE(handed, MaxScannedContent + (uint64_t{2} << 20));
+    EXPECT_LE(handed, SmallBudgets.Content + 2 * Piece);
 }
 
 TEST(ContentScan, AStreamSharedByPagesAndFormsIsReadOnce) {

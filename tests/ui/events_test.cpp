@@ -190,8 +190,7 @@ void TEventsTest::EmptyStartShowsTheErrorBox() {
     const QList<TShownBox> boxes = ClickStart();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].Caption, tarn::TApplication::Instance()->Title());
-    QCOMPARE(boxes[0].Caption,
-             tarn::ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
+    QCOMPARE(boxes[0].Caption, QStringLiteral("ui_events_test"));
     QCOMPARE(boxes[0].Text, EmptyConversionMessage);
     QCOMPARE(boxes[0].Icon, QMessageBox::Critical);
     QCOMPARE(boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -3,11 +3,12 @@
 // resolution the test runs on (96 or 120 pixels per inch).
 #include "ui/main_window.h"
 
+#include "core/adapted_layout.h"
 #include "tests/support/recording_library.h"
 #include "tests/ui/qt_test_main.h"
 #include "tests/ui/tab_sequence.h"
 #include "ui/application.h"
-#include "ui/scaling.h"
+#include "ui/font_measure.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -59,6 +60,7 @@ private Q_SLOTS:
 
     void Controls_data();
     void Controls();
+    void ControlsAreWhereTheAdaptedLayoutPutsThem();
     void WindowFontFollowsTheScreen();
     void StandInFontWhereTheDesignFontIsMissing();
     void ControlsNeitherOverlapNorTouch();
@@ -105,45 +107,50 @@ void TMainWindowTest::cleanup() {
 
 // clang-format off
 void TMainWindowTest::Controls_data() {
-    // Position and size at 120 pixels per inch; the labels other than Label8 fit themselves to
-    // their text, and their sizes here are what they fit to in MS Sans Serif itself. Tab order
-    // -1: none.
+    // Place and size at 120 pixels per inch, where nothing is scaled, and at 96, where the text
+    // height 13 of the window's font scales the controls by 13 / 16 and edits and lists are 13 + 8
+    // high. The labels other than Label8 fit themselves to their text: their sizes here are what
+    // they fit to in MS Sans Serif itself at 120, and only their top-left corners are fixed.
+    // Fonts: W is the window's own, inherited; B13 and B17 are the control's own, bold, 13 and 17
+    // pixels at 120 and 11 and 14 at 96. Tab order -1: none.
     struct TRow {
         const char* Name;
         const char* Kind;
-        QRect Design;
+        QRect At120;
+        QRect At96;
         const char* Text;
         const char* Font;
         int TabOrder;
         bool AutoSize;
     };
     const TRow rows[] = {
-        {"Label1", "QLabel", {16, 16, 246, 16}, "Please select a file or a directory ...", "B13", -1, true},
-        {"Label2", "QLabel", {16, 64, 133, 16}, "The resulting value", "B13", -1, true},
-        {"Label3", "QLabel", {368, 128, 242, 16}, "This text will be displayed as a link", "B13", -1, true},
-        {"Label4", "QLabel", {368, 184, 173, 16}, "The position on the page", "B13", -1, true},
-        {"Label5", "QLabel", {368, 232, 74, 16}, "Textcolour", "B13", -1, true},
-        {"Label6", "QLabel", {368, 280, 138, 16}, "Separate at page ...", "B13", -1, true},
-        {"Label7", "QLabel", {520, 280, 75, 16}, "Pagecount", "B13", -1, true},
-        {"Label8", "QLabel", {24, 192, 321, 113}, nullptr, "B13", -1, false},
-        {"Edit1", "QLineEdit", {20, 36, 602, 24}, "", "W", 0, false},
-        {"Button1", "QPushButton", {20, 115, 158, 31}, "Select a file ...", "B17", 1, false},
-        {"Button2", "QPushButton", {187, 115, 159, 31}, "Start!", "B17", 2, false},
-        {"Edit2", "QLineEdit", {18, 83, 327, 24}, "", "W", 3, false},
-        {"Edit3", "QLineEdit", {368, 144, 257, 24}, "", "W", 4, false},
-        {"LPos", "QComboBox", {368, 200, 257, 24}, "", "W", 5, false},
-        {"LCol", "QComboBox", {368, 248, 257, 24}, "", "B13", 6, false},
-        {"Edit4", "QLineEdit", {368, 296, 57, 24}, "", "B13", 7, false},
-        {"Edit5", "QLineEdit", {520, 296, 57, 24}, "", "B13", 8, false},
+        {"Label1", "QLabel", {16, 16, 246, 16}, {13, 13, 0, 0}, "Please select a file or a directory ...", "B13", -1, true},
+        {"Label2", "QLabel", {16, 64, 133, 16}, {13, 52, 0, 0}, "The resulting value", "B13", -1, true},
+        {"Label3", "QLabel", {368, 128, 242, 16}, {299, 104, 0, 0}, "This text will be displayed as a link", "B13", -1, true},
+        {"Label4", "QLabel", {368, 184, 173, 16}, {299, 150, 0, 0}, "The position on the page", "B13", -1, true},
+        {"Label5", "QLabel", {368, 232, 74, 16}, {299, 189, 0, 0}, "Textcolour", "B13", -1, true},
+        {"Label6", "QLabel", {368, 280, 138, 16}, {299, 228, 0, 0}, "Separate at page ...", "B13", -1, true},
+        {"Label7", "QLabel", {520, 280, 75, 16}, {423, 228, 0, 0}, "Pagecount", "B13", -1, true},
+        {"Label8", "QLabel", {24, 192, 321, 113}, {20, 156, 260, 92}, nullptr, "B13", -1, false},
+        {"Edit1", "QLineEdit", {20, 36, 602, 24}, {16, 29, 489, 21}, "", "W", 0, false},
+        {"Button1", "QPushButton", {20, 115, 158, 31}, {16, 93, 129, 26}, "Select a file ...", "B17", 1, false},
+        {"Button2", "QPushButton", {187, 115, 159, 31}, {152, 93, 129, 26}, "Start!", "B17", 2, false},
+        {"Edit2", "QLineEdit", {18, 83, 327, 24}, {15, 67, 265, 21}, "", "W", 3, false},
+        {"Edit3", "QLineEdit", {368, 144, 257, 24}, {299, 117, 209, 21}, "", "W", 4, false},
+        {"LPos", "QComboBox", {368, 200, 257, 24}, {299, 163, 209, 21}, "", "W", 5, false},
+        {"LCol", "QComboBox", {368, 248, 257, 24}, {299, 202, 209, 21}, "", "B13", 6, false},
+        {"Edit4", "QLineEdit", {368, 296, 57, 24}, {299, 241, 46, 21}, "", "B13", 7, false},
+        {"Edit5", "QLineEdit", {520, 296, 57, 24}, {423, 241, 46, 21}, "", "B13", 8, false},
     };
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("design");
+    QTest::addColumn<QRect>("at120");
+    QTest::addColumn<QRect>("at96");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("font");
     QTest::addColumn<int>("tabOrder");
     QTest::addColumn<bool>("autoSize");
     for (const TRow& row : rows) {
-        QTest::newRow(row.Name) << QString(row.Kind) << row.Design
+        QTest::newRow(row.Name) << QString(row.Kind) << row.At120 << row.At96
                                 << (row.Text != nullptr ? QString(row.Text) : Label8Text)
                                 << QString(row.Font) << row.TabOrder << row.AutoSize;
     }
@@ -152,38 +159,34 @@ void TMainWindowTest::Controls_data() {
 
 void TMainWindowTest::Controls() {
     QFETCH(QString, kind);
-    QFETCH(QRect, design);
+    QFETCH(QRect, at120);
+    QFETCH(QRect, at96);
     QFETCH(QString, text);
     QFETCH(QString, font);
     QFETCH(int, tabOrder);
     QFETCH(bool, autoSize);
     const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(PixelsPerInch() == 120 || PixelsPerInch() == 96);
+    const bool design = PixelsPerInch() == 120;
 
     auto* control = Form->findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
 
-    // Font: W is the window's own, inherited; B13 and B17 are the control's own, bold, scaled
-    // with the controls when the window font's text height is not 16.
-    const int textHeight = TextHeight(Form->font());
-    const bool scaled = textHeight != tarn::DesignTextHeight;
     QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
     if (font == QLatin1String("W")) {
         QVERIFY(!control->testAttribute(Qt::WA_SetFont));
-        QCOMPARE(control->font().pixelSize(), Form->font().pixelSize());
+        QCOMPARE(control->font().pixelSize(), design ? 14 : 11);
         QVERIFY(!control->font().bold());
     } else {
-        const int designPixels = font == QLatin1String("B13") ? 13 : 17;
-        QCOMPARE(control->font().pixelSize(),
-                 scaled ? tarn::ScaleFontPixels(designPixels, textHeight) : designPixels);
+        QVERIFY(control->testAttribute(Qt::WA_SetFont));
+        const int pixels = font == QLatin1String("B13") ? (design ? 13 : 11) : (design ? 17 : 14);
+        QCOMPARE(control->font().pixelSize(), pixels);
         QVERIFY(control->font().bold());
     }
 
     // Place and size inside the client area.
-    QRect expected = scaled ? tarn::ScaleControlRect(design, textHeight) : design;
-    if (scaled && (kind == QLatin1String("QLineEdit") || kind == QLatin1String("QComboBox"))) {
-        expected.setHeight(tarn::EditHeight(TextHeight(control->font())));
-    }
+    const QRect expected = design ? at120 : at96;
     const QRect actual(control->mapTo(Form.get(), QPoint(0, 0)), control->size());
     if (autoSize) {
         QCOMPARE(actual.topLeft(), expected.topLeft());
@@ -210,6 +213,28 @@ void TMainWindowTest::Controls() {
     QCOMPARE(TabSequence().indexOf(name), tabOrder);
     if (tabOrder < 0) {
         QCOMPARE(control->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void TMainWindowTest::ControlsAreWhereTheAdaptedLayoutPutsThem() {
+    // Core's model of the layout on this screen, the Win32 window's too: each control's place,
+    // size and font as the window shows them.
+    QFile file(QStringLiteral(":/main_window.ui"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const tarn::TAdaptedLayout model =
+        tarn::AdaptLayout(tarn::ReadFormLayout(file.readAll().toStdString()), PixelsPerInch(),
+                          tarn::TQtFontMeasure());
+    QCOMPARE(model.Controls.size(), size_t{17});
+    QCOMPARE(Form->font().pixelSize(), model.WindowFont.PixelSize);
+    for (const tarn::TControlRow& row : model.Controls) {
+        auto* control = Form->findChild<QWidget*>(QString::fromStdString(row.Name));
+        QVERIFY2(control != nullptr, row.Name.c_str());
+        const QRect actual(control->mapTo(Form.get(), QPoint(0, 0)), control->size());
+        QCOMPARE(actual, QRect(row.Rect.Left, row.Rect.Top, row.Rect.Width, row.Rect.Height));
+        QCOMPARE(control->font().family(), QString::fromStdString(row.Font.Family));
+        QCOMPARE(control->font().pixelSize(), row.Font.PixelSize);
+        QCOMPARE(control->font().bold(), row.Font.Bold);
+        QCOMPARE(control->testAttribute(Qt::WA_SetFont), row.OwnFont);
     }
 }
 

@@ -1,6 +1,4 @@
-// The arithmetic that adapts the layout to the screen, the application title and the dialog's
-// placement, as numbers.
-#include "ui/application.h"
+// The arithmetic that adapts the layout to the screen and the dialog's placement, as numbers.
 #include "ui/scaling.h"
 
 #include "tests/ui/qt_test_main.h"
@@ -21,8 +19,6 @@ private Q_SLOTS:
     void ClientSizeLeavesRoomForTheFrame();
     void DialogSitsAThirdDown_data();
     void DialogSitsAThirdDown();
-    void TitleComesFromTheProgramFileName_data();
-    void TitleComesFromTheProgramFileName();
 };
 
 void TScalingTest::MulDivRounds_data() {
@@ -88,7 +84,9 @@ void TScalingTest::ControlsScaleByTheirEdges() {
     QFETCH(QRect, design);
     QFETCH(int, textHeight);
     QFETCH(QRect, expected);
-    QCOMPARE(tarn::ScaleControlRect(design, textHeight), expected);
+    const tarn::TRect scaled = tarn::ScaleControlRect(
+        tarn::TRect{design.x(), design.y(), design.width(), design.height()}, textHeight);
+    QCOMPARE(QRect(scaled.Left, scaled.Top, scaled.Width, scaled.Height), expected);
 }
 
 void TScalingTest::OwnFontsAndEditsFollowTheTextHeight() {
@@ -136,35 +134,6 @@ void TScalingTest::DialogSitsAThirdDown() {
     QFETCH(QSize, dialog);
     QFETCH(QPoint, expected);
     QCOMPARE(tarn::DialogPosition(available, dialog), expected);
-}
-
-void TScalingTest::TitleComesFromTheProgramFileName_data() {
-    struct TCase {
-        const char* Name;
-        const char* Path; // UTF-8
-        const char* Title;
-    };
-    static constexpr TCase Cases[] = {
-        {"the program", "/opt/tarn/bin/Tarn_Quorvix", "Tarn_quorvix"},
-        {"with extension", "/opt/tarn/Tarn_Quorvix.exe", "Tarn_quorvix"},
-        {"first dot on", "/usr/bin/ABC.Def.exe", "Abc"},
-        {"dot in the directory", "/opt/v1.2/TOOL", "Tool"},
-        {"lower first character stays", "/bin/tARN", "tarn"},
-        {"only a dot name", "/bin/.hidden", ""},
-        {"no directory", "Tarn_Quorvix", "Tarn_quorvix"},
-        {"beyond ASCII", "/bin/\u00c4RGER", "\u00c4rger"},
-    };
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expected");
-    for (const TCase& c : Cases) {
-        QTest::newRow(c.Name) << QString::fromUtf8(c.Path) << QString::fromUtf8(c.Title);
-    }
-}
-
-void TScalingTest::TitleComesFromTheProgramFileName() {
-    QFETCH(QString, path);
-    QFETCH(QString, expected);
-    QCOMPARE(tarn::ApplicationTitleFromPath(path), expected);
 }
 
 TARN_QTEST_MAIN(TScalingTest)

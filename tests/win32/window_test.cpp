@@ -172,9 +172,6 @@ TEST_F(TWindowLayout, WindowHasItsCaptionOuterGeometryAndFrame) {
 }
 
 TEST_F(TWindowLayout, TheApplicationWindowCarriesTheTitleAndTheIcon) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    EXPECT_EQ(Application().Title(), ApplicationTitleFromPath(path));
     EXPECT_EQ(Application().Title(), "win32_window_tests");
     // The main window is owned by the application window, which has the task bar button.
     EXPECT_EQ(GetWindow(Form->Handle(), GW_OWNER), Application().Handle());
@@ -186,25 +183,6 @@ TEST_F(TWindowLayout, TheApplicationWindowCarriesTheTitleAndTheIcon) {
     EXPECT_NE(Application().SmallIcon(), nullptr);
     EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(Form->Handle(), GCLP_HICON)),
               Application().Icon());
-}
-
-TEST(ApplicationTitleFromPath, TakesTheNameUpToItsFirstDotInLowerCase) {
-    const struct {
-        const char* Path;
-        const char* Title;
-    } cases[] = {
-        {"C:\\Program Files\\Tarn\\Tarn_Quorvix.exe", "Tarn_quorvix"},
-        {"Tarn_Quorvix.exe", "Tarn_quorvix"},
-        {"C:\\v1.2\\ABC.Def.exe", "Abc"},
-        {"D:/tools/TOOL", "Tool"},
-        {"C:\\tARN.EXE", "tarn"},
-        {"C:\\.hidden", ""},
-        {"C:\\\xC4RGER.exe", "\xC4rger"}, // code page 1252
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Path);
-        EXPECT_EQ(ApplicationTitleFromPath(c.Path), c.Title);
-    }
 }
 
 TEST_F(TWindowLayout, BackgroundIsSilverAndLabel8Transparent) {
