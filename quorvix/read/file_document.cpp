@@ -21,6 +21,11 @@ namespace quorvix {
 namespace {
 
 // The decoded object streams kept, by the bytes of their data (as TReaderBudgets keeps them).
+// Objects read are not kept: a cache of them (TRecentCache by number, 8 MiB) made reading every
+// object of the bench's inputs once two to three times as slow (nav-2000: 57 against 110 ms,
+// tiny-50000: 90 against 233 ms), more than it saves where an object is read again (a copy of
+// a kept value costs a sixth to a tenth of parsing it: 1.2 against 12 µs for a name tree leaf
+// of 64 names). What reads the same object often keeps it itself.
 constexpr size_t StreamBudget = size_t{32} << 20;
 
 // One object stream, decoded.
@@ -77,8 +82,7 @@ const TDictionary& TFileDocument::Trailer() const {
 std::string TFileDocument::Version() {
     std::string version = State->Table.HeaderVersion;
     TValue catalogVersion = ResolveKey(Catalog(), "Version");
-    if (catalogVersion.IsName() &&
-        VersionOrder(catalogVersion.Text()) > VersionOrder(version)) {
+    if (catalogVersion.IsName() && VersionOrder(catalogVersion.Text()) > VersionOrder(version)) {
         version = catalogVersion.Text();
     }
     return version;
@@ -104,7 +108,8 @@ TObject TFileDocument::Read(TRef ref) {
         if (ref.Generation != 0) {
             return object;
         }
-        object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+        object.Value =
+            State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
         return object;
     }
     return object;
@@ -130,8 +135,8 @@ TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
 
 TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber, int32_t index) {
     auto damaged = [&](const std::string& why) {
-        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " +
-                            why + " (object stream " + std::to_string(streamNumber) + ")");
+        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " + why +
+                            " (object stream " + std::to_string(streamNumber) + ")");
     };
     const TObjectStream* stream = Streams.Find(streamNumber);
     if (stream == nullptr) {
@@ -155,8 +160,8 @@ TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber,
 
 TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
     auto damaged = [&](const std::string& why) {
-        return TDamagedFile(Window.Name() + ": object stream " +
-                            std::to_string(streamNumber) + " " + why);
+        return TDamagedFile(Window.Name() + ": object stream " + std::to_string(streamNumber) +
+                            " " + why);
     };
     const std::vector<TXRefEntry>& entries = Table.Entries;
     auto slot = static_cast<size_t>(streamNumber);

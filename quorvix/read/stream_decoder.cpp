@@ -102,8 +102,8 @@ std::optional<std::string> DecodeThroughQpdf(std::string_view raw, const TValue&
         bool attempted = false;
         bool decodedAll = false;
         try {
-            decodedAll = stream.pipeStreamData(&data, &attempted, 0, qpdf_dl_specialized, true,
-                                               false);
+            decodedAll =
+                stream.pipeStreamData(&data, &attempted, 0, qpdf_dl_specialized, true, false);
         } catch (const std::length_error&) {
             if (!data.Exceeded) {
                 throw;

@@ -2,9 +2,9 @@
 
 #include "quorvix/pdf_syntax.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -336,7 +336,7 @@ private:
 
     bool Dictionary(size_t& at, TValue& out, int depth) {
         TDictionary items;
-        std::vector<std::string> nullKeys; // of the values left out
+        std::vector<std::string> nullKeys;        // of the values left out
         std::unordered_set<std::string> manyKeys; // every key, once there are many
         size_t p = at + 2;
         while (Skip(p)) {

@@ -149,8 +149,7 @@ private:
         const TValue& stream = trailer.Get("XRefStm");
         if (!stream.IsNull()) {
             int64_t streamOffset = stream.IsInteger() ? stream.AsInteger() : -1;
-            if (streamOffset < 0 || !AddWithin(streamOffset, Base) ||
-                streamOffset >= File.Size()) {
+            if (streamOffset < 0 || !AddWithin(streamOffset, Base) || streamOffset >= File.Size()) {
                 throw Damaged("an /XRefStm that points nowhere in the file", offset);
             }
             ReadXRefStream(streamOffset, batches.emplace_back());
@@ -195,8 +194,7 @@ private:
             }
             for (int64_t done = 0; done < count;) {
                 int64_t part = std::min(EntriesARead, count - done);
-                std::string_view entries =
-                    File.At(at, static_cast<size_t>(part) * EntrySize);
+                std::string_view entries = File.At(at, static_cast<size_t>(part) * EntrySize);
                 if (entries.size() != static_cast<size_t>(part) * EntrySize) {
                     throw Damaged("a cross-reference table past the end of the file", at);
                 }

@@ -299,8 +299,8 @@ public:
             }
         }
         for (auto [object, place] : inStreams) {
-            entries[object] = entry(2, static_cast<size_t>(place.first),
-                                    static_cast<size_t>(place.second));
+            entries[object] =
+                entry(2, static_cast<size_t>(place.first), static_cast<size_t>(place.second));
         }
         std::string data;
         std::string index;
@@ -411,7 +411,7 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
         EXPECT_TRUE(document.Read(TRef{6, 0}).Value.IsNull());
         EXPECT_TRUE(document.Read(TRef{6, 1}).Value.IsNull());
         EXPECT_EQ(document.Read(TRef{7, 0}).Value.Items().size(), 3u);
-        EXPECT_TRUE(document.Read(TRef{3, 1}).Value.IsNull()); // another generation
+        EXPECT_TRUE(document.Read(TRef{3, 1}).Value.IsNull());  // another generation
         EXPECT_TRUE(document.Read(TRef{99, 0}).Value.IsNull()); // past the table
         EXPECT_TRUE(document.Read(TRef{0, 65535}).Value.IsNull());
     }
@@ -570,8 +570,8 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
         {"no startxref", Replaced(good, "startxref", "startxrex")},
         {"a startxref past the end", Replaced(good, "startxref\n" + std::to_string(xref),
                                               "startxref\n" + std::to_string(xref + 100000))},
-        {"a /Prev loop", Replaced(good, "/Root 1 0 R", "/Root 1 0 R /Prev " +
-                                                           std::to_string(xref))},
+        {"a /Prev loop",
+         Replaced(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
         {"garbage", "%PDF-1.4\n" + std::string(3000, 'x') + "\nstartxref\n9\n%%EOF\n"},
         {"no header", Replaced(good, "%PDF-1.4", "%XYZ-1.4")},
         {"a missing endobj", Replaced(good, "<< /Version 1 >>\nendobj", "<< /Version 1 >>\n")},
@@ -579,8 +579,8 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
         {"stream and a space", Replaced(good, "stream\n0 0", "stream \n0 0")},
         {"a duplicate key", Replaced(good, "/Version 1", "/Version 1 /Version 2")},
         {"a reference as an object", Replaced(good, "(to be freed)", "5 0 R")},
-        {"a malformed entry", Replaced(good, offsetText(page) + " 00000 n ",
-                                       offsetText(page) + " 0000 n  ")},
+        {"a malformed entry",
+         Replaced(good, offsetText(page) + " 00000 n ", offsetText(page) + " 0000 n  ")},
         {"an unknown keyword", Replaced(good, "/Version 1", "/Version one")},
     };
     for (const TCase& row : cases) {
@@ -679,15 +679,17 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
         {"flate", "/Filter /FlateDecode", Compressed(data), 1000, data, false},
         {"flate in an array", "/Filter [ /FlateDecode ]", Compressed(data), 1000, data, false},
         {"flate by reference", "/Filter 9 0 R", Compressed(data), 1000, data, false},
-        {"flate past the limit", "/Filter /FlateDecode", Compressed(data), 100, std::nullopt,
-         true},
+        {"flate past the limit", "/Filter /FlateDecode", Compressed(data), 100, std::nullopt, true},
         {"png predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
          Compressed(rows), 1000, expectedRows, false},
         {"hex", "/Filter /ASCIIHexDecode", hexOf(data), 1000, data, false},
         {"hex then flate", "/Filter [ /ASCIIHexDecode /FlateDecode ]", hexOf(Compressed(data)),
          1000, data, false},
-        {"run length", "/Filter /RunLengthDecode", "\x02" "abc\xfe" "d\x80", 1000, "abcddd",
-         false},
+        {"run length", "/Filter /RunLengthDecode",
+         "\x02"
+         "abc\xfe"
+         "d\x80",
+         1000, "abcddd", false},
         {"an image", "/Filter /DCTDecode", "\xff\xd8 no image", 1000, std::nullopt, false},
         {"flate that does not inflate", "/Filter /FlateDecode", "not zlib", 1000, std::nullopt,
          false},
@@ -806,8 +808,8 @@ TEST(FileDocumentTest, ParsesValues) {
                            std::string(static_cast<size_t>(depth), ']');
         size_t at = 0;
         TValue value;
-        EXPECT_TRUE(ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                               at, value));
+        EXPECT_TRUE(ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(), at,
+                               value));
     }
 }
 
@@ -818,6 +820,8 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
     if (corpus == nullptr) {
         GTEST_SKIP() << "QUORVIX_READER_CORPUS not set";
     }
+    int compared = 0;
+    int refused = 0;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
         if (entry.path().extension() != ".pdf") {
             continue;
@@ -827,10 +831,13 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
             TFileDocument probe(file, entry.path().string());
         } catch (const TDamagedFile& failure) {
             std::printf("left to qpdf: %s\n", failure.what());
+            ++refused;
             continue;
         }
         ExpectSameAsQpdf(entry.path());
+        ++compared;
     }
+    std::printf("%d files read as qpdf reads them, %d left to qpdf\n", compared, refused);
 }
 
 } // namespace
