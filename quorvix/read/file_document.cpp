@@ -62,8 +62,24 @@ struct TFileDocument::TState {
     TInflater Inflater;
     TXRefTable Table;
     TRecentCache<int32_t, TObjectStream> Streams{StreamBudget};
-    bool ReadingLength = false;
+    // How many reads of a /Length, or decodings of an object stream, stand on the stack: a file
+    // whose stream needs itself to be read is damaged, not a loop without end.
+    int Nesting = 0;
+    std::vector<int32_t> Decoding; // the object streams being decoded
 };
+
+// Counts one more step of nesting while it lives.
+struct TNested {
+    explicit TNested(int& depth) : Depth(++depth) {}
+    ~TNested() { --Depth; }
+    TNested(const TNested&) = delete;
+    TNested& operator=(const TNested&) = delete;
+    int& Depth;
+};
+
+// The deepest nesting of /Length reads and object stream decodings: a stream's /Length in an
+// object stream whose /Length is indirect too is as deep as sound files go.
+constexpr int MaxNesting = 8;
 
 TFileDocument::TFileDocument(TReadOnlyFile& file, std::string name)
     : State(std::make_unique<TState>(*this, file, std::move(name))) {
@@ -117,15 +133,10 @@ TObject TFileDocument::Read(TRef ref) {
 
 TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
     return ReadIndirectObject(Window, offset, &ref, [this](TRef length) -> int64_t {
-        // A /Length whose object is a stream with a /Length of its own is no sound file's.
-        if (ReadingLength) {
+        TNested nested(Nesting);
+        if (Nesting > MaxNesting) {
             return -1;
         }
-        ReadingLength = true;
-        struct TReset {
-            bool& Flag;
-            ~TReset() { Flag = false; }
-        } reset{ReadingLength};
         TObject object = Owner.Read(length);
         return !object.IsStream && object.Value.IsInteger() && object.Value.AsInteger() >= 0
                    ? object.Value.AsInteger()
@@ -168,6 +179,16 @@ TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
     if (slot >= entries.size() || entries[slot].Type != TXRefEntry::TType::InFile) {
         throw damaged("is not in the file");
     }
+    TNested nested(Nesting);
+    if (Nesting > MaxNesting ||
+        std::find(Decoding.begin(), Decoding.end(), streamNumber) != Decoding.end()) {
+        throw damaged("needs itself to be read");
+    }
+    Decoding.push_back(streamNumber);
+    struct TDone {
+        std::vector<int32_t>& Streams;
+        ~TDone() { Streams.pop_back(); }
+    } done{Decoding};
     TObject object = Owner.Read(TRef{streamNumber, 0});
     const TValue& dict = object.Value;
     const TValue& n = dict.Get("N");

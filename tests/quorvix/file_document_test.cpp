@@ -743,6 +743,33 @@ TEST(FileDocumentTest, ReadsALengthGivenByReference) {
     EXPECT_THROW(document.Read(TRef{5, 0}), TDamagedFile);
 }
 
+TEST(FileDocumentTest, ReadsWhatAStreamNeedsFromObjectStreams) {
+    // Stream 3's /Length lies in object stream 4, whose /Length is an object of its own (7);
+    // object stream 8's /Filter lies in object stream 8 itself: no file can be read so.
+    std::string inner = Compressed("9 0 (in eight)\n");
+    THandPdf pdf;
+    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    pdf.Add(3, "<< /Length 5 0 R >>\nstream\nabcdef\nendstream");
+    std::string stream = ObjectStream({{5, "6"}, {6, "/FlateDecode"}});
+    size_t length = stream.find("/Length ");
+    std::string declared = stream.substr(length + 8, stream.find(' ', length + 8) - length - 8);
+    pdf.Add(4, Replaced(stream, "/Length " + declared, "/Length 7 0 R"));
+    pdf.Add(7, declared);
+    pdf.Add(8, "<< /Type /ObjStm /N 1 /First 4 /Filter 9 0 R /Length " +
+                   std::to_string(inner.size()) + " >>\nstream\n" + inner + "\nendstream");
+    pdf.Stream(10, "/Root 1 0 R", {{5, {4, 0}}, {6, {4, 1}}, {9, {8, 0}}});
+    TTempDir dir;
+    fs::path path = dir / "nested.pdf";
+    WriteFileBytes(path, pdf.Bytes);
+    TReadOnlyFile file(path);
+    TFileDocument document(file, "nested.pdf");
+    std::string raw;
+    document.RawData(document.Read(TRef{3, 0}), raw);
+    EXPECT_EQ(raw, "abcdef");
+    EXPECT_THROW(document.Read(TRef{9, 0}), TDamagedFile);
+}
+
 TEST(FileDocumentTest, ParsesValues) {
     struct TCase {
         std::string Text;
