@@ -207,25 +207,13 @@ TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
     }
     TObjectStream stream;
     stream.Data = std::move(*data);
-    const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
-    size_t size = stream.Data.size();
-    if (static_cast<uint64_t>(first.AsInteger()) > size ||
-        static_cast<uint64_t>(n.AsInteger()) > size) {
-        throw damaged("has a /First or /N past its data");
+    if (static_cast<uint64_t>(first.AsInteger()) > stream.Data.size()) {
+        throw damaged("has a /First past its data");
     }
     stream.First = static_cast<size_t>(first.AsInteger());
-    stream.Offsets.reserve(static_cast<size_t>(n.AsInteger()));
-    size_t at = 0;
-    for (int64_t i = 0; i < n.AsInteger(); ++i) {
-        int64_t objectNumber = 0;
-        int64_t offset = 0;
-        if (!ReadNumber(text, stream.First, at, objectNumber) ||
-            !ReadNumber(text, stream.First, at, offset) || objectNumber > INT32_MAX ||
-            static_cast<uint64_t>(offset) >= size - stream.First) {
-            throw damaged("has a list of objects that does not read");
-        }
-        stream.Offsets.emplace_back(static_cast<int32_t>(objectNumber),
-                                    static_cast<size_t>(offset));
+    if (!ReadObjectStreamOffsets(reinterpret_cast<const unsigned char*>(stream.Data.data()),
+                                 stream.Data.size(), stream.First, n.AsInteger(), stream.Offsets)) {
+        throw damaged("has a list of objects that does not read");
     }
     return stream;
 }

@@ -33,10 +33,4 @@ constexpr int MaxValueDepth = 100;
 bool ParseValue(const unsigned char* text, size_t end, size_t& at, TValue& value,
                 bool topReference = false);
 
-// Skips white space and comments from `at`; false when the data ends first.
-bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at);
-
-// True when `c` ends a name, number or keyword.
-bool IsPdfDelimiter(unsigned char c);
-
 } // namespace quorvix

@@ -17,6 +17,7 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -260,17 +261,8 @@ public:
         for (auto [number, place] : Pending) {
             lines[number] = Line(place.first, place.second, 'n');
         }
-        for (auto it = lines.begin(); it != lines.end();) {
-            auto stop = it;
-            int count = 0;
-            while (stop != lines.end() && stop->first == it->first + count) {
-                ++stop;
-                ++count;
-            }
-            Bytes += std::to_string(it->first) + " " + std::to_string(count) + "\n";
-            for (; it != stop; ++it) {
-                Bytes += it->second;
-            }
+        for (const auto& [first, count, text] : Runs(lines)) {
+            Bytes += std::to_string(first) + " " + std::to_string(count) + "\n" + text;
         }
         Bytes += "trailer\n<< " + trailer + SizeAndPrev() + " >>\n";
         Finish(at);
@@ -304,17 +296,9 @@ public:
         }
         std::string data;
         std::string index;
-        for (auto it = entries.begin(); it != entries.end();) {
-            auto stop = it;
-            int count = 0;
-            while (stop != entries.end() && stop->first == it->first + count) {
-                ++stop;
-                ++count;
-            }
-            index += " " + std::to_string(it->first) + " " + std::to_string(count);
-            for (; it != stop; ++it) {
-                data += it->second;
-            }
+        for (const auto& [first, count, text] : Runs(entries)) {
+            index += " " + std::to_string(first) + " " + std::to_string(count);
+            data += text;
         }
         std::string packed = Compressed(data);
         Bytes += std::to_string(number) + " 0 obj\n<< /Type /XRef /W [ 1 4 2 ] /Index [" + index +
@@ -332,6 +316,21 @@ public:
     std::string Bytes;
 
 private:
+    // The entries `entries` (by object number) in runs of consecutive numbers: the first number
+    // of each, its count and its entries' bytes.
+    static std::vector<std::tuple<int, int, std::string>>
+    Runs(const std::map<int, std::string>& entries) {
+        std::vector<std::tuple<int, int, std::string>> runs;
+        for (const auto& [number, bytes] : entries) {
+            if (runs.empty() || std::get<0>(runs.back()) + std::get<1>(runs.back()) != number) {
+                runs.emplace_back(number, 0, "");
+            }
+            ++std::get<1>(runs.back());
+            std::get<2>(runs.back()) += bytes;
+        }
+        return runs;
+    }
+
     static std::string Line(size_t offset, int generation, char type) {
         char line[32];
         std::snprintf(line, sizeof line, "%010zu %05d %c \n", offset, generation, type);
@@ -415,6 +414,28 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
         EXPECT_TRUE(document.Read(TRef{99, 0}).Value.IsNull()); // past the table
         EXPECT_TRUE(document.Read(TRef{0, 65535}).Value.IsNull());
     }
+}
+
+TEST(FileDocumentTest, ReadsATableLongerThanOneRead) {
+    // Entries are read some 32,000 at a time: objects on either side of each step read right.
+    THandPdf pdf;
+    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    constexpr int Last = 70000;
+    for (int number = 3; number <= Last; ++number) {
+        pdf.Add(number, std::to_string(number));
+    }
+    pdf.Classic("/Root 1 0 R");
+    TTempDir dir;
+    fs::path path = dir / "long.pdf";
+    WriteFileBytes(path, pdf.Bytes);
+    TReadOnlyFile file(path);
+    TFileDocument document(file, "long.pdf");
+    for (int number : {3, 32766, 32767, 32768, 32769, 65535, 65536, 65537, Last}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(document.Read(TRef{number, 0}).Value, TValue::Integer(number));
+    }
+    EXPECT_TRUE(document.Read(TRef{Last + 1, 0}).Value.IsNull());
 }
 
 // An object stream holding `objects` (number, text) as its data lists them.
