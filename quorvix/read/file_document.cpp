@@ -13,7 +13,8 @@
 #include "quorvix/recent_cache.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -35,16 +36,20 @@ struct TObjectStream {
     std::vector<std::pair<int32_t, size_t>> Offsets; // object number, offset after First
 };
 
-// "1.7" as a number of tenths that orders versions (17), or -1.
-int VersionOrder(const std::string& text) {
+// A version "1.7" as a number that orders versions (1007), or -1 for a text that is none.
+int64_t VersionOrder(const std::string& text) {
     int major = 0;
     int minor = 0;
-    char dot = 0;
-    if (text.size() > 8 || std::sscanf(text.c_str(), "%d%c%d", &major, &dot, &minor) != 3 ||
-        dot != '.' || major < 0 || minor < 0) {
+    const char* end = text.data() + text.size();
+    auto [dot, majorError] = std::from_chars(text.data(), end, major);
+    if (majorError != std::errc() || dot == end || *dot != '.') {
         return -1;
     }
-    return major * 1000 + minor;
+    auto [stop, minorError] = std::from_chars(dot + 1, end, minor);
+    if (minorError != std::errc() || stop != end || major < 0 || minor < 0) {
+        return -1;
+    }
+    return int64_t{major} * 100000 + minor;
 }
 
 } // namespace
@@ -85,7 +90,7 @@ TFileDocument::TFileDocument(TReadOnlyFile& file, std::string name)
     : State(std::make_unique<TState>(*this, file, std::move(name))) {
     State->Table = ReadXRefTable(State->Window, State->Inflater);
     if (State->Table.Trailer.Has("Encrypt")) {
-        throw TEncryptedFile(State->Window.Name() + ": encrypted");
+        throw TEncryptedFile(State->Window.Name() + ": encrypted, for qpdf to read");
     }
 }
 

@@ -14,7 +14,7 @@ namespace quorvix {
 namespace {
 
 // How much is read at first for an object's text; an object that does not fit is read again
-// from a window four times as large, up to the end of the file.
+// from a window four times as large, up to the end of the file or MaxObjectText.
 constexpr size_t FirstRead = 4096;
 
 // What the text at the object's offset holds, as far as `text` goes.
@@ -100,7 +100,7 @@ TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expect
         if (parse == TParse::Done) {
             break;
         }
-        if (parse == TParse::Damaged || whole) {
+        if (parse == TParse::Damaged || whole || length >= MaxObjectText) {
             throw damaged(why);
         }
     }

@@ -241,7 +241,7 @@ private:
                 trailer.IsDictionary() && (p < text.size() || whole)) {
                 return std::move(trailer.Dict());
             }
-            if (whole) {
+            if (whole || length >= MaxObjectText) {
                 throw Damaged("a trailer that does not read", at);
             }
         }
