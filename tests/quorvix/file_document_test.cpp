@@ -540,6 +540,7 @@ void ExpectDamaged(const std::string& bytes, const std::string& name) {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(path.string().c_str());
+        pdf.getRoot();
         for (QPDFObjectHandle& object : AllObjects(pdf)) {
             if (object.isStream()) {
                 object.getRawStreamData();
@@ -603,6 +604,15 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
         {"a malformed entry",
          Replaced(good, offsetText(page) + " 00000 n ", offsetText(page) + " 0000 n  ")},
         {"an unknown keyword", Replaced(good, "/Version 1", "/Version one")},
+        // The trailer is the newest section's as it stands, as qpdf takes it (qpdf fails on
+        // this one): keys of older trailers are not merged in.
+        {"an update whose trailer lacks /Root",
+         [&] {
+             THandPdf updated = sound;
+             updated.Add(5, "<< /Version 2 >>");
+             updated.Classic("");
+             return updated.Bytes;
+         }()},
     };
     for (const TCase& row : cases) {
         ExpectDamaged(row.Bytes, row.Name);
