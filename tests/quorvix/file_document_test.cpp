@@ -370,6 +370,29 @@ private:
     int Top = 0;
 };
 
+// `bytes` written to a file of its own and opened with the library's reader.
+struct TOpenedPdf {
+    explicit TOpenedPdf(const std::string& bytes)
+        : Path(Written(Dir, bytes)), File(Path), Document(File, Path.filename().string()) {}
+
+    static fs::path Written(const TTempDir& dir, const std::string& bytes) {
+        fs::path path = dir / "input.pdf";
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TTempDir Dir;
+    fs::path Path;
+    TReadOnlyFile File;
+    TFileDocument Document;
+};
+
+// Adds a catalog (1) and a page tree without pages (2).
+void AddEmptyDocument(THandPdf& pdf, const std::string& catalogEntries = "") {
+    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + ">>");
+    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+}
+
 // The objects of a one-page document, 1 to 4, with 5 a dictionary to redefine and 6 one to
 // free.
 void AddBasics(THandPdf& pdf) {
@@ -382,7 +405,6 @@ void AddBasics(THandPdf& pdf) {
 }
 
 TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
-    TTempDir dir;
     struct TCase {
         const char* Name;
         bool Streams; // the update's section a cross-reference stream, else a classic table
@@ -400,12 +422,9 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
         } else {
             pdf.Classic("/Root 1 0 R");
         }
-        fs::path path = dir / "updated.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        ExpectSameAsQpdf(path);
-
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "updated.pdf");
+        TOpenedPdf opened(pdf.Bytes);
+        ExpectSameAsQpdf(opened.Path);
+        TFileDocument& document = opened.Document;
         EXPECT_EQ(document.Read(TRef{5, 0}).Value.Get("Version"), TValue::Integer(2));
         EXPECT_TRUE(document.Read(TRef{6, 0}).Value.IsNull());
         EXPECT_TRUE(document.Read(TRef{6, 1}).Value.IsNull());
@@ -419,18 +438,14 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
 TEST(FileDocumentTest, ReadsATableLongerThanOneRead) {
     // Entries are read some 32,000 at a time: objects on either side of each step read right.
     THandPdf pdf;
-    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    AddEmptyDocument(pdf);
     constexpr int Last = 70000;
     for (int number = 3; number <= Last; ++number) {
         pdf.Add(number, std::to_string(number));
     }
     pdf.Classic("/Root 1 0 R");
-    TTempDir dir;
-    fs::path path = dir / "long.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "long.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     for (int number : {3, 32766, 32767, 32768, 32769, 65535, 65536, 65537, Last}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(document.Read(TRef{number, 0}).Value, TValue::Integer(number));
@@ -465,26 +480,18 @@ TEST(FileDocumentTest, ReadsAHybridFileAsQpdfDoes) {
     pdf.Free(5, 0);
     pdf.Free(6, 0);
     pdf.Classic("/Root 1 0 R /XRefStm " + std::to_string(stream));
-    TTempDir dir;
-    fs::path path = dir / "hybrid.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    ExpectSameAsQpdf(path);
-
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "hybrid.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    ExpectSameAsQpdf(opened.Path);
+    TFileDocument& document = opened.Document;
     EXPECT_EQ(document.Read(TRef{6, 0}).Value, TValue::String("second"));
     EXPECT_EQ(document.Read(TRef{5, 0}).Value.Get("In"), TValue::Name("Stream"));
 }
 
 TEST(FileDocumentTest, CountsOffsetsFromAHeaderAfterJunk) {
-    TTempDir dir;
     TPdfBuilder builder = RichBuilder();
-    std::string bytes = "junk before the header\r\n" + builder.SaveToString();
-    fs::path path = dir / "junk.pdf";
-    WriteFileBytes(path, bytes);
-    ExpectSameAsQpdf(path);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "junk.pdf");
+    TOpenedPdf opened("junk before the header\r\n" + builder.SaveToString());
+    ExpectSameAsQpdf(opened.Path);
+    TFileDocument& document = opened.Document;
     TObject page = document.Read(document.Catalog().Get("Pages").Ref());
     EXPECT_TRUE(page.Value.Get("Type").IsName("Pages"));
 }
@@ -502,19 +509,14 @@ TEST(FileDocumentTest, TakesTheNewerVersionOfHeaderAndCatalog) {
         {"%PDF-2.0", "/Version 7 0 R", "2.0"},
         {"%PDF-1.5", "/Version 7 0 R", "1.6"},
     };
-    TTempDir dir;
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Header + " " + row.Catalog);
         THandPdf pdf(row.Header + "\n");
-        pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R " + row.Catalog + " >>");
-        pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+        AddEmptyDocument(pdf, row.Catalog);
         pdf.Add(7, "/1.6");
         pdf.Classic("/Root 1 0 R");
-        fs::path path = dir / "version.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "version.pdf");
-        EXPECT_EQ(document.Version(), row.Expected);
+        TOpenedPdf opened(pdf.Bytes);
+        EXPECT_EQ(opened.Document.Version(), row.Expected);
     }
 }
 
@@ -663,11 +665,8 @@ TEST(FileDocumentTest, RefusesAnObjectStreamPastTheLimits) {
     pdf.Add(4, "<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length " +
                    std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
     pdf.Stream(6, "/Root 1 0 R", {{5, {4, 0}}});
-    TTempDir dir;
-    fs::path path = dir / "big.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "big.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     try {
         document.Read(TRef{5, 0});
         ADD_FAILURE() << "no failure";
@@ -725,20 +724,16 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
         {"flate that does not inflate", "/Filter /FlateDecode", "not zlib", 1000, std::nullopt,
          false},
     };
-    TTempDir dir;
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Name);
         THandPdf pdf;
-        pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+        AddEmptyDocument(pdf);
         pdf.Add(3, "<< " + row.Dict + " /Length " + std::to_string(row.Raw.size()) +
                        " >>\nstream\n" + row.Raw + "\nendstream");
         pdf.Add(9, "/FlateDecode");
         pdf.Classic("/Root 1 0 R");
-        fs::path path = dir / "stream.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "stream.pdf");
+        TOpenedPdf opened(pdf.Bytes);
+        TFileDocument& document = opened.Document;
         TObject stream = document.Read(TRef{3, 0});
         ASSERT_TRUE(stream.IsStream);
         std::string raw = "before:";
@@ -756,17 +751,13 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
 
 TEST(FileDocumentTest, ReadsALengthGivenByReference) {
     THandPdf pdf;
-    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    AddEmptyDocument(pdf);
     pdf.Add(3, "<< /Length 4 0 R >>\nstream\r\nabcdef\r\nendstream");
     pdf.Add(4, "6");
     pdf.Add(5, "<< /Length 5 0 R >>\nstream\nabc\nendstream"); // its own length: none
     pdf.Classic("/Root 1 0 R");
-    TTempDir dir;
-    fs::path path = dir / "length.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "length.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     TObject stream = document.Read(TRef{3, 0});
     std::string raw;
     document.RawData(stream, raw);
@@ -779,8 +770,7 @@ TEST(FileDocumentTest, ReadsWhatAStreamNeedsFromObjectStreams) {
     // object stream 8's /Filter lies in object stream 8 itself: no file can be read so.
     std::string inner = Compressed("9 0 (in eight)\n");
     THandPdf pdf;
-    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    AddEmptyDocument(pdf);
     pdf.Add(3, "<< /Length 5 0 R >>\nstream\nabcdef\nendstream");
     std::string stream = ObjectStream({{5, "6"}, {6, "/FlateDecode"}});
     size_t length = stream.find("/Length ");
@@ -790,11 +780,8 @@ TEST(FileDocumentTest, ReadsWhatAStreamNeedsFromObjectStreams) {
     pdf.Add(8, "<< /Type /ObjStm /N 1 /First 4 /Filter 9 0 R /Length " +
                    std::to_string(inner.size()) + " >>\nstream\n" + inner + "\nendstream");
     pdf.Stream(10, "/Root 1 0 R", {{5, {4, 0}}, {6, {4, 1}}, {9, {8, 0}}});
-    TTempDir dir;
-    fs::path path = dir / "nested.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "nested.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     std::string raw;
     document.RawData(document.Read(TRef{3, 0}), raw);
     EXPECT_EQ(raw, "abcdef");
