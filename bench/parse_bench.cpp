@@ -1,11 +1,17 @@
-// Parsing one object of an object stream: the fast parser against qpdf's, on the kinds of objects
-// an index reads hundreds of; and writing objects, the library's writer against qpdf's text of
-// them.
-#include "quorvix/object_parser.h"
+// Parsing one object of an object stream, the library's own parser against qpdf's, on the kinds
+// of objects an index reads hundreds of; opening a big file and reading its objects with the
+// library's own reader against qpdf; and writing objects, the library's writer against qpdf's
+// text of them.
 #include "quorvix/pdf/writer.h"
 
+#include "quorvix/platform_file.h"
+#include "quorvix/read/file_document.h"
+#include "quorvix/read/value_parser.h"
+
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
@@ -58,22 +64,6 @@ TSetup& Setup() {
     return setup;
 }
 
-void Ours(benchmark::State& state, std::string (*make)()) {
-    std::string text = "1 0 " + make() + " 7 0";
-    QPDF& pdf = Setup().Pdf;
-    const std::string description = "object 8 0";
-    for (auto _ : state) {
-        QPDFObjectHandle object;
-        bool read = quorvix::ParseObject(reinterpret_cast<const unsigned char*>(text.data()),
-                                         text.size(), 4, pdf, description, object);
-        if (!read) {
-            state.SkipWithError("not read");
-            break;
-        }
-        benchmark::DoNotOptimize(object);
-    }
-}
-
 void Qpdfs(benchmark::State& state, std::string (*make)()) {
     std::string text = "1 0 " + make() + " 7 0";
     Buffer buffer(text.size());
@@ -91,13 +81,82 @@ void Qpdfs(benchmark::State& state, std::string (*make)()) {
     }
 }
 
-BENCHMARK_CAPTURE(Ours, OutlineItem, OutlineItem);
+void OwnValues(benchmark::State& state, std::string (*make)()) {
+    std::string text = "1 0 " + make() + " 7 0";
+    for (auto _ : state) {
+        quorvix::TValue value;
+        size_t at = 4;
+        if (!quorvix::ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                 at, value)) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// Opens `path` with the library's reader and reads its objects 1 to `count` (all with 0, none
+// with -1).
+void OwnReader(benchmark::State& state, std::filesystem::path path, int count) {
+    for (auto _ : state) {
+        quorvix::TReadOnlyFile file(path);
+        quorvix::TFileDocument document(file, path.string());
+        const quorvix::TValue& size = document.Trailer().Get("Size");
+        int64_t last = count != 0 ? count : size.IsInteger() ? size.AsInteger() - 1 : 0;
+        for (int32_t number = 1; number <= last; ++number) {
+            quorvix::TObject object = document.Read(quorvix::TRef{number, 0});
+            benchmark::DoNotOptimize(object);
+        }
+    }
+}
+
+// The same with qpdf: opens `path` and resolves its objects 1 to `count`.
+void QpdfReader(benchmark::State& state, std::filesystem::path path, int count) {
+    for (auto _ : state) {
+        QPDF pdf;
+        pdf.processFile(path.string().c_str());
+        QPDFObjectHandle size = pdf.getTrailer().getKey("/Size");
+        int last = count != 0 ? count : size.isInteger() ? size.getIntValueAsInt() - 1 : 0;
+        for (int number = 1; number <= last; ++number) {
+            QPDFObjectHandle object = pdf.getObject(number, 0);
+            benchmark::DoNotOptimize(object.getTypeCode());
+        }
+    }
+}
+
+// The readers on the bench's inputs (bench/README.md), from QUORVIX_BENCH_INPUTS or
+// build/bench-inputs: opening alone, 1,000 objects, every object.
+void RegisterReaders() {
+    const char* dir = std::getenv("QUORVIX_BENCH_INPUTS");
+    std::filesystem::path inputs = dir != nullptr ? dir : "build/bench-inputs";
+    for (const char* name : {"tiny-50000", "text-5000", "nav-2000", "linear-2000", "nav-20000"}) {
+        std::filesystem::path path = inputs / (std::string(name) + ".pdf");
+        if (!std::filesystem::exists(path)) {
+            continue;
+        }
+        for (int count : {-1, 1000, 0}) {
+            std::string objects = count < 0 ? "open" : count == 0 ? "all" : std::to_string(count);
+            auto own = [path, count](benchmark::State& state) { OwnReader(state, path, count); };
+            auto theirs = [path, count](benchmark::State& state) {
+                QpdfReader(state, path, count);
+            };
+            benchmark::RegisterBenchmark(("OwnReader/" + std::string(name) + "/" + objects).c_str(),
+                                         own)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("QpdfReader/" + std::string(name) + "/" + objects).c_str(), theirs)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(OwnValues, OutlineItem, OutlineItem);
+BENCHMARK_CAPTURE(OwnValues, LinkAnnotation, LinkAnnotation);
+BENCHMARK_CAPTURE(OwnValues, NameTreeLeaf64, NameTreeLeaf);
+BENCHMARK_CAPTURE(OwnValues, PageTreeNode10, PageTreeNode);
 BENCHMARK_CAPTURE(Qpdfs, OutlineItem, OutlineItem);
-BENCHMARK_CAPTURE(Ours, LinkAnnotation, LinkAnnotation);
 BENCHMARK_CAPTURE(Qpdfs, LinkAnnotation, LinkAnnotation);
-BENCHMARK_CAPTURE(Ours, NameTreeLeaf64, NameTreeLeaf);
 BENCHMARK_CAPTURE(Qpdfs, NameTreeLeaf64, NameTreeLeaf);
-BENCHMARK_CAPTURE(Ours, PageTreeNode10, PageTreeNode);
 BENCHMARK_CAPTURE(Qpdfs, PageTreeNode10, PageTreeNode);
 
 // A link annotation as the index writes them, in the library's model.
@@ -183,4 +242,13 @@ BENCHMARK(QpdfsUnparse);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterReaders();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

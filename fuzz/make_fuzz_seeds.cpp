@@ -236,10 +236,13 @@ int main(int argc, char** argv) {
     }
     try {
         fs::path dir = argv[1];
-        for (const char* sub : {"extract", "object_parser", "core"}) {
+        for (const char* sub : {"extract", "object_parser", "core", "file_document"}) {
             fs::create_directories(dir / sub);
         }
         WritePdfs(dir / "extract", dir / "object_parser");
+        // The reader of the big file starts from the same PDFs.
+        fs::copy(dir / "extract", dir / "file_document",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         WriteObjectTexts(dir / "object_parser");
         WriteStartInputs(dir / "core");
     } catch (const std::exception& error) {

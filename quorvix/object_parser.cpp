@@ -13,72 +13,14 @@ namespace {
 
 constexpr int MaxDepth = 100;
 
-// White space between tokens. qpdf also skips a vertical tab, which PDF does not know: that byte
-// is left to qpdf.
-bool IsSpace(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// The bytes that end a name, number or keyword in qpdf's tokenizer.
-bool IsDelimiter(unsigned char c) {
-    switch (c) {
-    case ' ':
-    case '\n':
-    case '\r':
-    case '\t':
-    case '\f':
-    case '\v':
-    case '\0':
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A number token as qpdf's tokenizer reads it.
-struct TNumber {
-    bool Real = false;
-    bool Signed = false;
-    int64_t Value = 0; // integers only
-    size_t Start = 0;
-    size_t Stop = 0; // first byte after the token
-};
-
 class TParser {
 public:
     TParser(const unsigned char* text, size_t end, QPDF& context, const std::string& description)
         : Text(text), End(end), Context(context), Description(description) {}
 
-    // Skips white space and comments from `at`; returns false when the text ends first.
-    bool SkipSpace(size_t& at) const {
-        while (at < End) {
-            unsigned char c = Text[at];
-            if (IsSpace(c)) {
-                ++at;
-            } else if (c == '%') {
-                while (at < End && Text[at] != '\r' && Text[at] != '\n') {
-                    ++at;
-                }
-            } else {
-                return true;
-            }
-        }
-        return false;
-    }
+    // Skips white space and comments from `at`; returns false when the text ends first. (qpdf
+    // also skips a vertical tab, which PDF does not know: that byte is left to qpdf.)
+    bool SkipSpace(size_t& at) const { return SkipPdfSpace(Text, End, at); }
 
     // Reads the object at `at` (not white space) and moves `at` past it. References are read only
     // inside arrays and dictionaries, as qpdf does.
@@ -110,7 +52,7 @@ public:
         default:
             break;
         }
-        TNumber number;
+        TNumberToken number;
         if (!Number(at, number)) {
             return false;
         }
@@ -131,7 +73,7 @@ private:
         return object;
     }
 
-    bool TokenEnds(size_t at) const { return at == End || IsDelimiter(Text[at]); }
+    bool TokenEnds(size_t at) const { return at == End || IsPdfDelimiter(Text[at]); }
 
     template <typename TMake>
     bool Keyword(size_t& at, const char* word, QPDFObjectHandle& out, TMake make) {
@@ -150,63 +92,22 @@ private:
     }
 
     // Reads a number token at `at`; false when the token is not one (qpdf takes it for a word).
-    bool Number(size_t at, TNumber& number) const {
-        number.Start = at;
-        size_t p = at;
-        if (Text[p] == '+' || Text[p] == '-') {
-            number.Signed = true;
-            ++p;
-        }
-        bool negative = Text[at] == '-';
-        uint64_t magnitude = 0;
-        bool overflow = false;
-        size_t digits = p;
-        while (p < End && IsDigit(Text[p])) {
-            const auto digit = static_cast<uint64_t>(Text[p] - '0');
-            // Checked before the step, which could wrap past 2^64 back into the range.
-            overflow = overflow || magnitude > (static_cast<uint64_t>(INT64_MAX) - digit) / 10;
-            if (!overflow) {
-                magnitude = magnitude * 10 + digit;
-            }
-            ++p;
-        }
-        bool wholeDigits = p > digits;
-        if (p < End && Text[p] == '.') {
-            ++p;
-            size_t fraction = p;
-            while (p < End && IsDigit(Text[p])) {
-                ++p;
-            }
-            if (!wholeDigits && p == fraction) {
-                return false; // ".", "+." and the like are words
-            }
-            number.Real = true;
-        } else if (!wholeDigits) {
-            return false;
-        }
-        if (!TokenEnds(p) || (overflow && !number.Real)) {
-            return false; // a word, or an integer qpdf cannot convert
-        }
-        number.Stop = p;
-        if (!number.Real) {
-            number.Value =
-                negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-        }
-        return true;
+    bool Number(size_t at, TNumberToken& number) const {
+        return ReadNumberToken(Text, End, at, number);
     }
 
     // Reads "G R" after the integer `number` into a reference when they follow it, and moves
     // `at` past the "R". Anything that is not plainly a reference is left to be read as it is: a
     // stray "R" makes the parse give up later.
-    bool Reference(const TNumber& number, size_t& at, QPDFObjectHandle& out) {
+    bool Reference(const TNumberToken& number, size_t& at, QPDFObjectHandle& out) {
         if (number.Signed || number.Value <= 0 || number.Value > INT_MAX) {
             return false;
         }
         size_t p = number.Stop;
-        if (!SkipSpace(p) || !IsDigit(Text[p])) {
+        if (!SkipSpace(p) || !IsPdfDigit(Text[p])) {
             return false;
         }
-        TNumber generation;
+        TNumberToken generation;
         if (!Number(p, generation) || generation.Real || generation.Value > INT_MAX) {
             return false;
         }
@@ -220,128 +121,26 @@ private:
     }
 
     bool Name(size_t& at, std::string& name) const {
-        size_t p = at + 1;
-        size_t stop = p;
-        while (stop < End && !IsDelimiter(Text[stop])) {
-            ++stop;
-        }
-        name.reserve(stop - at);
         name.push_back('/');
-        while (p < stop) {
-            unsigned char c = Text[p];
-            if (c == '#') {
-                int high = p + 1 < stop ? HexDigit(Text[p + 1]) : -1;
-                int low = p + 2 < stop ? HexDigit(Text[p + 2]) : -1;
-                if (high < 0 || low < 0 || (high == 0 && low == 0)) {
-                    return false;
-                }
-                name.push_back(static_cast<char>(high * 16 + low));
-                p += 3;
-            } else {
-                name.push_back(static_cast<char>(c));
-                ++p;
-            }
-        }
-        at = stop;
-        return true;
+        return ReadNameToken(Text, End, at, name);
     }
 
     bool LiteralString(size_t& at, QPDFObjectHandle& out) {
         std::string value;
-        size_t p = at + 1;
-        int depth = 1;
-        // A line end is kept as one LF: CR, LF and CR LF alike. After a backslash it is dropped.
-        auto skipLfAfterCr = [&] {
-            if (p < End && Text[p] == '\n') {
-                ++p;
-            }
-        };
-        while (p < End) {
-            unsigned char c = Text[p++];
-            if (c == ')') {
-                if (--depth == 0) {
-                    out = Described(QPDFObjectHandle::newString(value));
-                    at = p;
-                    return true;
-                }
-                value.push_back(')');
-            } else if (c == '(') {
-                ++depth;
-                value.push_back('(');
-            } else if (c == '\r') {
-                value.push_back('\n');
-                skipLfAfterCr();
-            } else if (c != '\\') {
-                value.push_back(static_cast<char>(c));
-            } else if (p == End) {
-                return false;
-            } else {
-                c = Text[p++];
-                switch (c) {
-                case 'n':
-                    value.push_back('\n');
-                    break;
-                case 'r':
-                    value.push_back('\r');
-                    break;
-                case 't':
-                    value.push_back('\t');
-                    break;
-                case 'b':
-                    value.push_back('\b');
-                    break;
-                case 'f':
-                    value.push_back('\f');
-                    break;
-                case '\n':
-                    break;
-                case '\r':
-                    skipLfAfterCr();
-                    break;
-                default:
-                    if (c >= '0' && c <= '7') {
-                        int code = c - '0';
-                        for (int digits = 1;
-                             digits < 3 && p < End && Text[p] >= '0' && Text[p] <= '7'; ++digits) {
-                            code = code * 8 + (Text[p++] - '0');
-                        }
-                        value.push_back(static_cast<char>(code & 0xff));
-                    } else {
-                        value.push_back(static_cast<char>(c)); // "\(", "\)", "\\" and any other
-                    }
-                    break;
-                }
-            }
+        if (!ReadLiteralString(Text, End, at, value)) {
+            return false;
         }
-        return false;
+        out = Described(QPDFObjectHandle::newString(value));
+        return true;
     }
 
     bool HexString(size_t& at, QPDFObjectHandle& out) {
         std::string value;
-        size_t p = at + 1;
-        int high = -1;
-        while (p < End) {
-            unsigned char c = Text[p++];
-            int digit = HexDigit(c);
-            if (digit >= 0) {
-                if (high < 0) {
-                    high = digit;
-                } else {
-                    value.push_back(static_cast<char>(high * 16 + digit));
-                    high = -1;
-                }
-            } else if (c == '>') {
-                if (high >= 0) {
-                    value.push_back(static_cast<char>(high * 16));
-                }
-                out = Described(QPDFObjectHandle::newString(value));
-                at = p;
-                return true;
-            } else if (!IsSpace(c)) {
-                return false;
-            }
+        if (!ReadHexString(Text, End, at, value)) {
+            return false;
         }
-        return false;
+        out = Described(QPDFObjectHandle::newString(value));
+        return true;
     }
 
     bool Array(size_t& at, QPDFObjectHandle& out, int depth) {

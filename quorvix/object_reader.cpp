@@ -1,5 +1,6 @@
 #include "quorvix/object_reader.h"
 
+#include "quorvix/bounded_data.h"
 #include "quorvix/flate.h"
 #include "quorvix/limits.h"
 #include "quorvix/object_parser.h"
@@ -83,26 +84,15 @@ TObjectReader::TStream TObjectReader::Decode(int number) {
             Refused.push_back(number);
             return stream;
         }
-        const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
-        size_t size = stream.Data.size();
         int64_t firstOffset = first.getIntValue();
-        if (static_cast<uint64_t>(firstOffset) > size) {
+        if (static_cast<uint64_t>(firstOffset) > stream.Data.size()) {
             return stream;
         }
         stream.First = static_cast<size_t>(firstOffset);
-        size_t at = 0;
-        stream.Offsets.reserve(static_cast<size_t>(std::min<int64_t>(n.getIntValue(), 100000)));
-        for (int64_t i = 0; i < n.getIntValue(); ++i) {
-            int64_t objectNumber = 0;
-            int64_t offset = 0;
-            if (!ReadNumber(text, stream.First, at, objectNumber) ||
-                !ReadNumber(text, stream.First, at, offset) || objectNumber > INT32_MAX ||
-                static_cast<uint64_t>(offset) >= size - stream.First) {
-                stream.Offsets.clear();
-                return stream;
-            }
-            stream.Offsets.emplace_back(static_cast<int>(objectNumber),
-                                        static_cast<size_t>(offset));
+        if (!ReadObjectStreamOffsets(reinterpret_cast<const unsigned char*>(stream.Data.data()),
+                                     stream.Data.size(), stream.First, n.getIntValue(),
+                                     stream.Offsets)) {
+            return stream;
         }
         std::sort(stream.Offsets.begin(), stream.Offsets.end());
         // A number given twice: which offset counts is qpdf's to decide.

@@ -5,11 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvix {
 
 inline bool IsPdfSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+inline bool IsPdfDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
 }
 
 // The value of the hexadecimal digit `c`, or -1 when it is none.
@@ -40,5 +48,48 @@ inline bool ReadNumber(const unsigned char* text, size_t end, size_t& at, int64_
     }
     return at > start && (at == end || IsPdfSpace(text[at]));
 }
+
+// True when `c` ends a name, number or keyword.
+bool IsPdfDelimiter(unsigned char c);
+
+// Skips white space and comments from `at` of `text`, which ends at `end`; false when the text
+// ends first.
+bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at);
+
+// True when `word` stands at `at` of `text`, ending there or at a delimiter.
+inline bool IsWordAt(std::string_view text, size_t at, const char* word) {
+    std::string_view wanted(word);
+    return text.compare(at, wanted.size(), wanted) == 0 &&
+           (at + wanted.size() == text.size() ||
+            IsPdfDelimiter(static_cast<unsigned char>(text[at + wanted.size()])));
+}
+
+// A number token: an integer (64 bits) or a real, as written.
+struct TNumberToken {
+    bool Real = false;
+    bool Signed = false;
+    int64_t Value = 0; // integers only
+    size_t Start = 0;
+    size_t Stop = 0; // first byte after the token
+};
+
+// Reads the number token at `at` (not white space) of `text`, which ends at `end`; false when
+// the token is none (".", "1.2.3", "12a", ...) or an integer out of range.
+bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberToken& number);
+
+// Each reads the token of its kind at `at` (its "/", "(" or "<") of `text`, which ends at `end`,
+// appends its bytes to `bytes` and moves `at` past it; false when it does not read.
+// A name: "#xx" decoded; "#" without two hex digits, and "#00", do not read.
+bool ReadNameToken(const unsigned char* text, size_t end, size_t& at, std::string& bytes);
+// A literal string: escapes, line continuations, a line end as one LF, nested parentheses.
+bool ReadLiteralString(const unsigned char* text, size_t end, size_t& at, std::string& bytes);
+// A hex string: white space skipped, an odd last digit as if followed by 0.
+bool ReadHexString(const unsigned char* text, size_t end, size_t& at, std::string& bytes);
+
+// Reads the `count` pairs "number offset" at the start of an object stream's decoded data
+// `text` of `size` bytes, whose objects start at `first`, into `offsets` (in the order they
+// stand, each offset counted from `first`); false when they do not read or point past the data.
+bool ReadObjectStreamOffsets(const unsigned char* text, size_t size, size_t first, int64_t count,
+                             std::vector<std::pair<int32_t, size_t>>& offsets);
 
 } // namespace quorvix

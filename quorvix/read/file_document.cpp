@@ -13,7 +13,8 @@
 #include "quorvix/recent_cache.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace quorvix {
 namespace {
 
 // The decoded object streams kept, by the bytes of their data (as TReaderBudgets keeps them).
+// Objects read are not kept: a cache of them (TRecentCache by number, 8 MiB) made reading every
+// object of the bench's inputs once two to three times as slow (nav-2000: 57 against 110 ms,
+// tiny-50000: 90 against 233 ms), more than it saves where an object is read again (a copy of
+// a kept value costs a sixth to a tenth of parsing it: 1.2 against 12 µs for a name tree leaf
+// of 64 names). What reads the same object often keeps it itself.
 constexpr size_t StreamBudget = size_t{32} << 20;
 
 // One object stream, decoded.
@@ -30,16 +36,20 @@ struct TObjectStream {
     std::vector<std::pair<int32_t, size_t>> Offsets; // object number, offset after First
 };
 
-// "1.7" as a number of tenths that orders versions (17), or -1.
-int VersionOrder(const std::string& text) {
+// A version "1.7" as a number that orders versions (1007), or -1 for a text that is none.
+int64_t VersionOrder(const std::string& text) {
     int major = 0;
     int minor = 0;
-    char dot = 0;
-    if (text.size() > 8 || std::sscanf(text.c_str(), "%d%c%d", &major, &dot, &minor) != 3 ||
-        dot != '.' || major < 0 || minor < 0) {
+    const char* end = text.data() + text.size();
+    auto [dot, majorError] = std::from_chars(text.data(), end, major);
+    if (majorError != std::errc() || dot == end || *dot != '.') {
         return -1;
     }
-    return major * 1000 + minor;
+    auto [stop, minorError] = std::from_chars(dot + 1, end, minor);
+    if (minorError != std::errc() || stop != end || major < 0 || minor < 0) {
+        return -1;
+    }
+    return int64_t{major} * 100000 + minor;
 }
 
 } // namespace
@@ -57,14 +67,30 @@ struct TFileDocument::TState {
     TInflater Inflater;
     TXRefTable Table;
     TRecentCache<int32_t, TObjectStream> Streams{StreamBudget};
-    bool ReadingLength = false;
+    // How many reads of a /Length, or decodings of an object stream, stand on the stack: a file
+    // whose stream needs itself to be read is damaged, not a loop without end.
+    int Nesting = 0;
+    std::vector<int32_t> Decoding; // the object streams being decoded
 };
+
+// Counts one more step of nesting while it lives.
+struct TNested {
+    explicit TNested(int& depth) : Depth(++depth) {}
+    ~TNested() { --Depth; }
+    TNested(const TNested&) = delete;
+    TNested& operator=(const TNested&) = delete;
+    int& Depth;
+};
+
+// The deepest nesting of /Length reads and object stream decodings: a stream's /Length in an
+// object stream whose /Length is indirect too is as deep as sound files go.
+constexpr int MaxNesting = 8;
 
 TFileDocument::TFileDocument(TReadOnlyFile& file, std::string name)
     : State(std::make_unique<TState>(*this, file, std::move(name))) {
     State->Table = ReadXRefTable(State->Window, State->Inflater);
     if (State->Table.Trailer.Has("Encrypt")) {
-        throw TEncryptedFile(State->Window.Name() + ": encrypted");
+        throw TEncryptedFile(State->Window.Name() + ": encrypted, for qpdf to read");
     }
 }
 
@@ -77,8 +103,7 @@ const TDictionary& TFileDocument::Trailer() const {
 std::string TFileDocument::Version() {
     std::string version = State->Table.HeaderVersion;
     TValue catalogVersion = ResolveKey(Catalog(), "Version");
-    if (catalogVersion.IsName() &&
-        VersionOrder(catalogVersion.Text()) > VersionOrder(version)) {
+    if (catalogVersion.IsName() && VersionOrder(catalogVersion.Text()) > VersionOrder(version)) {
         version = catalogVersion.Text();
     }
     return version;
@@ -104,7 +129,8 @@ TObject TFileDocument::Read(TRef ref) {
         if (ref.Generation != 0) {
             return object;
         }
-        object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+        object.Value =
+            State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
         return object;
     }
     return object;
@@ -112,15 +138,10 @@ TObject TFileDocument::Read(TRef ref) {
 
 TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
     return ReadIndirectObject(Window, offset, &ref, [this](TRef length) -> int64_t {
-        // A /Length whose object is a stream with a /Length of its own is no sound file's.
-        if (ReadingLength) {
+        TNested nested(Nesting);
+        if (Nesting > MaxNesting) {
             return -1;
         }
-        ReadingLength = true;
-        struct TReset {
-            bool& Flag;
-            ~TReset() { Flag = false; }
-        } reset{ReadingLength};
         TObject object = Owner.Read(length);
         return !object.IsStream && object.Value.IsInteger() && object.Value.AsInteger() >= 0
                    ? object.Value.AsInteger()
@@ -130,8 +151,8 @@ TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
 
 TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber, int32_t index) {
     auto damaged = [&](const std::string& why) {
-        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " +
-                            why + " (object stream " + std::to_string(streamNumber) + ")");
+        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " + why +
+                            " (object stream " + std::to_string(streamNumber) + ")");
     };
     const TObjectStream* stream = Streams.Find(streamNumber);
     if (stream == nullptr) {
@@ -155,14 +176,24 @@ TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber,
 
 TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
     auto damaged = [&](const std::string& why) {
-        return TDamagedFile(Window.Name() + ": object stream " +
-                            std::to_string(streamNumber) + " " + why);
+        return TDamagedFile(Window.Name() + ": object stream " + std::to_string(streamNumber) +
+                            " " + why);
     };
     const std::vector<TXRefEntry>& entries = Table.Entries;
     auto slot = static_cast<size_t>(streamNumber);
     if (slot >= entries.size() || entries[slot].Type != TXRefEntry::TType::InFile) {
         throw damaged("is not in the file");
     }
+    TNested nested(Nesting);
+    if (Nesting > MaxNesting ||
+        std::find(Decoding.begin(), Decoding.end(), streamNumber) != Decoding.end()) {
+        throw damaged("needs itself to be read");
+    }
+    Decoding.push_back(streamNumber);
+    struct TDone {
+        std::vector<int32_t>& Streams;
+        ~TDone() { Streams.pop_back(); }
+    } done{Decoding};
     TObject object = Owner.Read(TRef{streamNumber, 0});
     const TValue& dict = object.Value;
     const TValue& n = dict.Get("N");
@@ -181,25 +212,13 @@ TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
     }
     TObjectStream stream;
     stream.Data = std::move(*data);
-    const auto* text = reinterpret_cast<const unsigned char*>(stream.Data.data());
-    size_t size = stream.Data.size();
-    if (static_cast<uint64_t>(first.AsInteger()) > size ||
-        static_cast<uint64_t>(n.AsInteger()) > size) {
-        throw damaged("has a /First or /N past its data");
+    if (static_cast<uint64_t>(first.AsInteger()) > stream.Data.size()) {
+        throw damaged("has a /First past its data");
     }
     stream.First = static_cast<size_t>(first.AsInteger());
-    stream.Offsets.reserve(static_cast<size_t>(n.AsInteger()));
-    size_t at = 0;
-    for (int64_t i = 0; i < n.AsInteger(); ++i) {
-        int64_t objectNumber = 0;
-        int64_t offset = 0;
-        if (!ReadNumber(text, stream.First, at, objectNumber) ||
-            !ReadNumber(text, stream.First, at, offset) || objectNumber > INT32_MAX ||
-            static_cast<uint64_t>(offset) >= size - stream.First) {
-            throw damaged("has a list of objects that does not read");
-        }
-        stream.Offsets.emplace_back(static_cast<int32_t>(objectNumber),
-                                    static_cast<size_t>(offset));
+    if (!ReadObjectStreamOffsets(reinterpret_cast<const unsigned char*>(stream.Data.data()),
+                                 stream.Data.size(), stream.First, n.AsInteger(), stream.Offsets)) {
+        throw damaged("has a list of objects that does not read");
     }
     return stream;
 }

@@ -14,15 +14,8 @@ namespace quorvix {
 namespace {
 
 // How much is read at first for an object's text; an object that does not fit is read again
-// from a window four times as large, up to the end of the file.
+// from a window four times as large, up to the end of the file or MaxObjectText.
 constexpr size_t FirstRead = 4096;
-
-bool WordAt(std::string_view text, size_t at, const char* word) {
-    size_t length = std::strlen(word);
-    return text.compare(at, length, word) == 0 &&
-           (at + length == text.size() ||
-            IsPdfDelimiter(static_cast<unsigned char>(text[at + length])));
-}
 
 // What the text at the object's offset holds, as far as `text` goes.
 enum class TParse { Done, Short, Damaged };
@@ -44,7 +37,7 @@ TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, s
     int64_t generation = 0;
     TParse shortOrDamaged = whole ? TParse::Damaged : TParse::Short;
     if (!ReadNumber(bytes, size, at, number) || !ReadNumber(bytes, size, at, generation) ||
-        !SkipPdfSpace(bytes, size, at) || !WordAt(text, at, "obj")) {
+        !SkipPdfSpace(bytes, size, at) || !IsWordAt(text, at, "obj")) {
         why = "no \"N G obj\"";
         return at + 3 >= size ? shortOrDamaged : TParse::Damaged;
     }
@@ -66,11 +59,11 @@ TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, s
         why = "no \"endobj\"";
         return shortOrDamaged;
     }
-    if (WordAt(text, at, "endobj")) {
+    if (IsWordAt(text, at, "endobj")) {
         object.End = at + 6;
         return TParse::Done;
     }
-    if (!WordAt(text, at, "stream") || !object.Value.IsDictionary()) {
+    if (!IsWordAt(text, at, "stream") || !object.Value.IsDictionary()) {
         why = "no \"endobj\"";
         return size - at < 16 ? shortOrDamaged : TParse::Damaged;
     }
@@ -107,7 +100,7 @@ TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expect
         if (parse == TParse::Done) {
             break;
         }
-        if (parse == TParse::Damaged || whole) {
+        if (parse == TParse::Damaged || whole || length >= MaxObjectText) {
             throw damaged(why);
         }
     }
@@ -141,11 +134,11 @@ TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expect
     while (at < tail.size() && IsPdfSpace(bytes[at])) {
         ++at;
     }
-    if (!WordAt(tail, at, "endstream")) {
+    if (!IsWordAt(tail, at, "endstream")) {
         throw damaged("a stream whose /Length does not end at \"endstream\"");
     }
     at += 9;
-    if (!SkipPdfSpace(bytes, tail.size(), at) || !WordAt(tail, at, "endobj")) {
+    if (!SkipPdfSpace(bytes, tail.size(), at) || !IsWordAt(tail, at, "endobj")) {
         throw damaged("a stream not followed by \"endobj\"");
     }
     object.IsStream = true;

@@ -8,6 +8,11 @@
 
 namespace quorvix {
 
+// The most text an object's value may take (a stream's data aside): the biggest of real files
+// (a name dictionary of 100,000 destinations, a font's widths) take a few MB. Past it, a file is
+// read as damaged rather than read whole into memory.
+constexpr size_t MaxObjectText = size_t{64} << 20;
+
 // Returns the value of a stream's /Length given as the reference `ref`: a non-negative integer,
 // or -1 when it is none.
 using TLengthOf = std::function<int64_t(TRef ref)>;
@@ -17,7 +22,8 @@ using TLengthOf = std::function<int64_t(TRef ref)>;
 // line end (CR LF or LF), the span of its data by /Length (direct, or a reference read through
 // `lengthOf`), and "endstream" after the data and maybe white space. Throws TDamagedFile for
 // anything else (any value ParseValue does not read, a reference as the object itself, a stream
-// data span that leaves the file, ...), naming the file and the offset.
+// data span that leaves the file, a value longer than MaxObjectText, ...), naming the file and the
+// offset.
 TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
                            const TLengthOf& lengthOf);
 

@@ -1,5 +1,6 @@
 #include "quorvix/read/stream_decoder.h"
 
+#include "quorvix/bounded_data.h"
 #include "quorvix/flate.h"
 
 #include <new>
@@ -11,28 +12,6 @@
 
 namespace quorvix {
 namespace {
-
-// Collects decoded data up to a limit, and stops qpdf's decoding there.
-class TBoundedData : public Pipeline {
-public:
-    TBoundedData(std::string& data, size_t limit)
-        : Pipeline("bounded data", nullptr), Data(data), Limit(limit) {}
-
-    void write(unsigned char const* bytes, size_t length) override {
-        if (length > Limit - Data.size()) {
-            Exceeded = true;
-            throw std::length_error("decoded data past the limit");
-        }
-        Data.append(reinterpret_cast<const char*>(bytes), length);
-    }
-    void finish() override {}
-
-    bool Exceeded = false;
-
-private:
-    std::string& Data;
-    size_t Limit;
-};
 
 // `value` as a direct qpdf object; false for a reference, which a filter's parameters do not
 // need for any filter decoded here.
@@ -102,8 +81,8 @@ std::optional<std::string> DecodeThroughQpdf(std::string_view raw, const TValue&
         bool attempted = false;
         bool decodedAll = false;
         try {
-            decodedAll = stream.pipeStreamData(&data, &attempted, 0, qpdf_dl_specialized, true,
-                                               false);
+            decodedAll =
+                stream.pipeStreamData(&data, &attempted, 0, qpdf_dl_specialized, true, false);
         } catch (const std::length_error&) {
             if (!data.Exceeded) {
                 throw;

@@ -19,9 +19,9 @@ constexpr int MaxValueDepth = 100;
 //
 // Reads integers (64 bits), reals (kept as written), names ("#xx" decoded), literal strings
 // (escapes, line continuations, a line end read as one LF), hex strings (an odd last digit read
-// as followed by 0), arrays, dictionaries (keys in the order they stand; a key whose value is null is left out,
-// as PDF reads it), true, false, null and
-// references "N G R", in containers and, with `topReference`, as the value itself.
+// as followed by 0), arrays, dictionaries (keys in the order they stand; a key whose value is null
+// is left out, as PDF reads it), true, false, null and references "N G R", in containers and, with
+// `topReference`, as the value itself.
 //
 // Returns false, leaving `value` and `at` undefined, for anything a careful reader would warn
 // about or read in more than one way: tokens that are none of those, keywords ("endobj",
@@ -32,11 +32,5 @@ constexpr int MaxValueDepth = 100;
 // damaged one.
 bool ParseValue(const unsigned char* text, size_t end, size_t& at, TValue& value,
                 bool topReference = false);
-
-// Skips white space and comments from `at`; false when the data ends first.
-bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at);
-
-// True when `c` ends a name, number or keyword.
-bool IsPdfDelimiter(unsigned char c);
 
 } // namespace quorvix

@@ -29,17 +29,6 @@ constexpr size_t EntrySize = 20;
 
 using TBatch = std::vector<std::pair<int32_t, TXRefEntry>>;
 
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool WordAt(std::string_view text, size_t at, const char* word) {
-    size_t length = std::strlen(word);
-    return text.compare(at, length, word) == 0 &&
-           (at + length == text.size() ||
-            IsPdfDelimiter(static_cast<unsigned char>(text[at + length])));
-}
-
 class TXRefReader {
 public:
     TXRefReader(TFileWindow& file, TInflater& inflater) : File(file), Inflater(inflater) {}
@@ -92,7 +81,7 @@ private:
         }
         size_t from = at + 5;
         size_t p = from;
-        while (p < head.size() && IsDigit(static_cast<unsigned char>(head[p]))) {
+        while (p < head.size() && IsPdfDigit(static_cast<unsigned char>(head[p]))) {
             ++p;
         }
         size_t dot = p;
@@ -100,7 +89,7 @@ private:
             ++p;
         }
         size_t minor = p;
-        while (p < head.size() && IsDigit(static_cast<unsigned char>(head[p]))) {
+        while (p < head.size() && IsPdfDigit(static_cast<unsigned char>(head[p]))) {
             ++p;
         }
         if (dot == from || minor == dot || p == minor) {
@@ -138,7 +127,7 @@ private:
         while (at < start.size() && IsPdfSpace(static_cast<unsigned char>(start[at]))) {
             ++at;
         }
-        if (!WordAt(start, at, "xref")) {
+        if (!IsWordAt(start, at, "xref")) {
             TObject stream = ReadXRefStream(offset, batches.emplace_back());
             return std::move(stream.Value.Dict());
         }
@@ -149,8 +138,7 @@ private:
         const TValue& stream = trailer.Get("XRefStm");
         if (!stream.IsNull()) {
             int64_t streamOffset = stream.IsInteger() ? stream.AsInteger() : -1;
-            if (streamOffset < 0 || !AddWithin(streamOffset, Base) ||
-                streamOffset >= File.Size()) {
+            if (streamOffset < 0 || !AddWithin(streamOffset, Base) || streamOffset >= File.Size()) {
                 throw Damaged("an /XRefStm that points nowhere in the file", offset);
             }
             ReadXRefStream(streamOffset, batches.emplace_back());
@@ -168,7 +156,7 @@ private:
             if (!SkipPdfSpace(text, line.size(), p)) {
                 throw Damaged("a cross-reference table without its trailer", at);
             }
-            if (WordAt(line, p, "trailer")) {
+            if (IsWordAt(line, p, "trailer")) {
                 return ReadTrailer(at + static_cast<int64_t>(p) + 7);
             }
             int64_t first = 0;
@@ -195,8 +183,7 @@ private:
             }
             for (int64_t done = 0; done < count;) {
                 int64_t part = std::min(EntriesARead, count - done);
-                std::string_view entries =
-                    File.At(at, static_cast<size_t>(part) * EntrySize);
+                std::string_view entries = File.At(at, static_cast<size_t>(part) * EntrySize);
                 if (entries.size() != static_cast<size_t>(part) * EntrySize) {
                     throw Damaged("a cross-reference table past the end of the file", at);
                 }
@@ -221,11 +208,11 @@ private:
                      ((entry[18] == ' ' && (entry[19] == '\r' || entry[19] == '\n')) ||
                       (entry[18] == '\r' && entry[19] == '\n'));
         for (size_t i = 0; sound && i < 10; ++i) {
-            sound = IsDigit(static_cast<unsigned char>(entry[i]));
+            sound = IsPdfDigit(static_cast<unsigned char>(entry[i]));
             offset = offset * 10 + (entry[i] - '0');
         }
         for (size_t i = 11; sound && i < 16; ++i) {
-            sound = IsDigit(static_cast<unsigned char>(entry[i]));
+            sound = IsPdfDigit(static_cast<unsigned char>(entry[i]));
             generation = generation * 10 + (entry[i] - '0');
         }
         if (!sound) {
@@ -254,7 +241,7 @@ private:
                 trailer.IsDictionary() && (p < text.size() || whole)) {
                 return std::move(trailer.Dict());
             }
-            if (whole) {
+            if (whole || length >= MaxObjectText) {
                 throw Damaged("a trailer that does not read", at);
             }
         }

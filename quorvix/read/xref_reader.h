@@ -15,15 +15,15 @@ struct TXRefEntry {
     enum class TType : uint8_t { Free, InFile, InStream };
     TType Type = TType::Free;
     int32_t Generation = 0; // InFile only
-    int64_t Offset = 0;     // InFile: in the file (from its first byte); InStream: the stream's number
-    int32_t Index = 0;      // InStream: the object's place in the stream
+    int64_t Offset = 0; // InFile: in the file (from its first byte); InStream: the stream's number
+    int32_t Index = 0;  // InStream: the object's place in the stream
 };
 
 // The file's cross-reference sections merged, and its trailer.
 struct TXRefTable {
     std::vector<TXRefEntry> Entries; // by object number; a number past them is free
     TDictionary Trailer;
-    int64_t HeaderOffset = 0; // where "%PDF-" stands: the offsets of the file count from there
+    int64_t HeaderOffset = 0;  // where "%PDF-" stands: the offsets of the file count from there
     std::string HeaderVersion; // "1.7"
 };
 

@@ -17,6 +17,7 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -260,17 +261,8 @@ public:
         for (auto [number, place] : Pending) {
             lines[number] = Line(place.first, place.second, 'n');
         }
-        for (auto it = lines.begin(); it != lines.end();) {
-            auto stop = it;
-            int count = 0;
-            while (stop != lines.end() && stop->first == it->first + count) {
-                ++stop;
-                ++count;
-            }
-            Bytes += std::to_string(it->first) + " " + std::to_string(count) + "\n";
-            for (; it != stop; ++it) {
-                Bytes += it->second;
-            }
+        for (const auto& [first, count, text] : Runs(lines)) {
+            Bytes += std::to_string(first) + " " + std::to_string(count) + "\n" + text;
         }
         Bytes += "trailer\n<< " + trailer + SizeAndPrev() + " >>\n";
         Finish(at);
@@ -299,22 +291,14 @@ public:
             }
         }
         for (auto [object, place] : inStreams) {
-            entries[object] = entry(2, static_cast<size_t>(place.first),
-                                    static_cast<size_t>(place.second));
+            entries[object] =
+                entry(2, static_cast<size_t>(place.first), static_cast<size_t>(place.second));
         }
         std::string data;
         std::string index;
-        for (auto it = entries.begin(); it != entries.end();) {
-            auto stop = it;
-            int count = 0;
-            while (stop != entries.end() && stop->first == it->first + count) {
-                ++stop;
-                ++count;
-            }
-            index += " " + std::to_string(it->first) + " " + std::to_string(count);
-            for (; it != stop; ++it) {
-                data += it->second;
-            }
+        for (const auto& [first, count, text] : Runs(entries)) {
+            index += " " + std::to_string(first) + " " + std::to_string(count);
+            data += text;
         }
         std::string packed = Compressed(data);
         Bytes += std::to_string(number) + " 0 obj\n<< /Type /XRef /W [ 1 4 2 ] /Index [" + index +
@@ -332,6 +316,21 @@ public:
     std::string Bytes;
 
 private:
+    // The entries `entries` (by object number) in runs of consecutive numbers: the first number
+    // of each, its count and its entries' bytes.
+    static std::vector<std::tuple<int, int, std::string>>
+    Runs(const std::map<int, std::string>& entries) {
+        std::vector<std::tuple<int, int, std::string>> runs;
+        for (const auto& [number, bytes] : entries) {
+            if (runs.empty() || std::get<0>(runs.back()) + std::get<1>(runs.back()) != number) {
+                runs.emplace_back(number, 0, "");
+            }
+            ++std::get<1>(runs.back());
+            std::get<2>(runs.back()) += bytes;
+        }
+        return runs;
+    }
+
     static std::string Line(size_t offset, int generation, char type) {
         char line[32];
         std::snprintf(line, sizeof line, "%010zu %05d %c \n", offset, generation, type);
@@ -371,6 +370,29 @@ private:
     int Top = 0;
 };
 
+// `bytes` written to a file of its own and opened with the library's reader.
+struct TOpenedPdf {
+    explicit TOpenedPdf(const std::string& bytes)
+        : Path(Written(Dir, bytes)), File(Path), Document(File, Path.filename().string()) {}
+
+    static fs::path Written(const TTempDir& dir, const std::string& bytes) {
+        fs::path path = dir / "input.pdf";
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TTempDir Dir;
+    fs::path Path;
+    TReadOnlyFile File;
+    TFileDocument Document;
+};
+
+// Adds a catalog (1) and a page tree without pages (2).
+void AddEmptyDocument(THandPdf& pdf, const std::string& catalogEntries = "") {
+    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + ">>");
+    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+}
+
 // The objects of a one-page document, 1 to 4, with 5 a dictionary to redefine and 6 one to
 // free.
 void AddBasics(THandPdf& pdf) {
@@ -383,7 +405,6 @@ void AddBasics(THandPdf& pdf) {
 }
 
 TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
-    TTempDir dir;
     struct TCase {
         const char* Name;
         bool Streams; // the update's section a cross-reference stream, else a classic table
@@ -401,20 +422,35 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
         } else {
             pdf.Classic("/Root 1 0 R");
         }
-        fs::path path = dir / "updated.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        ExpectSameAsQpdf(path);
-
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "updated.pdf");
+        TOpenedPdf opened(pdf.Bytes);
+        ExpectSameAsQpdf(opened.Path);
+        TFileDocument& document = opened.Document;
         EXPECT_EQ(document.Read(TRef{5, 0}).Value.Get("Version"), TValue::Integer(2));
         EXPECT_TRUE(document.Read(TRef{6, 0}).Value.IsNull());
         EXPECT_TRUE(document.Read(TRef{6, 1}).Value.IsNull());
         EXPECT_EQ(document.Read(TRef{7, 0}).Value.Items().size(), 3u);
-        EXPECT_TRUE(document.Read(TRef{3, 1}).Value.IsNull()); // another generation
+        EXPECT_TRUE(document.Read(TRef{3, 1}).Value.IsNull());  // another generation
         EXPECT_TRUE(document.Read(TRef{99, 0}).Value.IsNull()); // past the table
         EXPECT_TRUE(document.Read(TRef{0, 65535}).Value.IsNull());
     }
+}
+
+TEST(FileDocumentTest, ReadsATableLongerThanOneRead) {
+    // Entries are read some 32,000 at a time: objects on either side of each step read right.
+    THandPdf pdf;
+    AddEmptyDocument(pdf);
+    constexpr int Last = 70000;
+    for (int number = 3; number <= Last; ++number) {
+        pdf.Add(number, std::to_string(number));
+    }
+    pdf.Classic("/Root 1 0 R");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
+    for (int number : {3, 32766, 32767, 32768, 32769, 65535, 65536, 65537, Last}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(document.Read(TRef{number, 0}).Value, TValue::Integer(number));
+    }
+    EXPECT_TRUE(document.Read(TRef{Last + 1, 0}).Value.IsNull());
 }
 
 // An object stream holding `objects` (number, text) as its data lists them.
@@ -444,26 +480,18 @@ TEST(FileDocumentTest, ReadsAHybridFileAsQpdfDoes) {
     pdf.Free(5, 0);
     pdf.Free(6, 0);
     pdf.Classic("/Root 1 0 R /XRefStm " + std::to_string(stream));
-    TTempDir dir;
-    fs::path path = dir / "hybrid.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    ExpectSameAsQpdf(path);
-
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "hybrid.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    ExpectSameAsQpdf(opened.Path);
+    TFileDocument& document = opened.Document;
     EXPECT_EQ(document.Read(TRef{6, 0}).Value, TValue::String("second"));
     EXPECT_EQ(document.Read(TRef{5, 0}).Value.Get("In"), TValue::Name("Stream"));
 }
 
 TEST(FileDocumentTest, CountsOffsetsFromAHeaderAfterJunk) {
-    TTempDir dir;
     TPdfBuilder builder = RichBuilder();
-    std::string bytes = "junk before the header\r\n" + builder.SaveToString();
-    fs::path path = dir / "junk.pdf";
-    WriteFileBytes(path, bytes);
-    ExpectSameAsQpdf(path);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "junk.pdf");
+    TOpenedPdf opened("junk before the header\r\n" + builder.SaveToString());
+    ExpectSameAsQpdf(opened.Path);
+    TFileDocument& document = opened.Document;
     TObject page = document.Read(document.Catalog().Get("Pages").Ref());
     EXPECT_TRUE(page.Value.Get("Type").IsName("Pages"));
 }
@@ -481,19 +509,14 @@ TEST(FileDocumentTest, TakesTheNewerVersionOfHeaderAndCatalog) {
         {"%PDF-2.0", "/Version 7 0 R", "2.0"},
         {"%PDF-1.5", "/Version 7 0 R", "1.6"},
     };
-    TTempDir dir;
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Header + " " + row.Catalog);
         THandPdf pdf(row.Header + "\n");
-        pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R " + row.Catalog + " >>");
-        pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+        AddEmptyDocument(pdf, row.Catalog);
         pdf.Add(7, "/1.6");
         pdf.Classic("/Root 1 0 R");
-        fs::path path = dir / "version.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "version.pdf");
-        EXPECT_EQ(document.Version(), row.Expected);
+        TOpenedPdf opened(pdf.Bytes);
+        EXPECT_EQ(opened.Document.Version(), row.Expected);
     }
 }
 
@@ -519,6 +542,7 @@ void ExpectDamaged(const std::string& bytes, const std::string& name) {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(path.string().c_str());
+        pdf.getRoot();
         for (QPDFObjectHandle& object : AllObjects(pdf)) {
             if (object.isStream()) {
                 object.getRawStreamData();
@@ -570,8 +594,8 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
         {"no startxref", Replaced(good, "startxref", "startxrex")},
         {"a startxref past the end", Replaced(good, "startxref\n" + std::to_string(xref),
                                               "startxref\n" + std::to_string(xref + 100000))},
-        {"a /Prev loop", Replaced(good, "/Root 1 0 R", "/Root 1 0 R /Prev " +
-                                                           std::to_string(xref))},
+        {"a /Prev loop",
+         Replaced(good, "/Root 1 0 R", "/Root 1 0 R /Prev " + std::to_string(xref))},
         {"garbage", "%PDF-1.4\n" + std::string(3000, 'x') + "\nstartxref\n9\n%%EOF\n"},
         {"no header", Replaced(good, "%PDF-1.4", "%XYZ-1.4")},
         {"a missing endobj", Replaced(good, "<< /Version 1 >>\nendobj", "<< /Version 1 >>\n")},
@@ -579,9 +603,18 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
         {"stream and a space", Replaced(good, "stream\n0 0", "stream \n0 0")},
         {"a duplicate key", Replaced(good, "/Version 1", "/Version 1 /Version 2")},
         {"a reference as an object", Replaced(good, "(to be freed)", "5 0 R")},
-        {"a malformed entry", Replaced(good, offsetText(page) + " 00000 n ",
-                                       offsetText(page) + " 0000 n  ")},
+        {"a malformed entry",
+         Replaced(good, offsetText(page) + " 00000 n ", offsetText(page) + " 0000 n  ")},
         {"an unknown keyword", Replaced(good, "/Version 1", "/Version one")},
+        // The trailer is the newest section's as it stands, as qpdf takes it (qpdf fails on
+        // this one): keys of older trailers are not merged in.
+        {"an update whose trailer lacks /Root",
+         [&] {
+             THandPdf updated = sound;
+             updated.Add(5, "<< /Version 2 >>");
+             updated.Classic("");
+             return updated.Bytes;
+         }()},
     };
     for (const TCase& row : cases) {
         ExpectDamaged(row.Bytes, row.Name);
@@ -632,11 +665,8 @@ TEST(FileDocumentTest, RefusesAnObjectStreamPastTheLimits) {
     pdf.Add(4, "<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length " +
                    std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
     pdf.Stream(6, "/Root 1 0 R", {{5, {4, 0}}});
-    TTempDir dir;
-    fs::path path = dir / "big.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "big.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     try {
         document.Read(TRef{5, 0});
         ADD_FAILURE() << "no failure";
@@ -679,33 +709,31 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
         {"flate", "/Filter /FlateDecode", Compressed(data), 1000, data, false},
         {"flate in an array", "/Filter [ /FlateDecode ]", Compressed(data), 1000, data, false},
         {"flate by reference", "/Filter 9 0 R", Compressed(data), 1000, data, false},
-        {"flate past the limit", "/Filter /FlateDecode", Compressed(data), 100, std::nullopt,
-         true},
+        {"flate past the limit", "/Filter /FlateDecode", Compressed(data), 100, std::nullopt, true},
         {"png predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
          Compressed(rows), 1000, expectedRows, false},
         {"hex", "/Filter /ASCIIHexDecode", hexOf(data), 1000, data, false},
         {"hex then flate", "/Filter [ /ASCIIHexDecode /FlateDecode ]", hexOf(Compressed(data)),
          1000, data, false},
-        {"run length", "/Filter /RunLengthDecode", "\x02" "abc\xfe" "d\x80", 1000, "abcddd",
-         false},
+        {"run length", "/Filter /RunLengthDecode",
+         "\x02"
+         "abc\xfe"
+         "d\x80",
+         1000, "abcddd", false},
         {"an image", "/Filter /DCTDecode", "\xff\xd8 no image", 1000, std::nullopt, false},
         {"flate that does not inflate", "/Filter /FlateDecode", "not zlib", 1000, std::nullopt,
          false},
     };
-    TTempDir dir;
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Name);
         THandPdf pdf;
-        pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+        AddEmptyDocument(pdf);
         pdf.Add(3, "<< " + row.Dict + " /Length " + std::to_string(row.Raw.size()) +
                        " >>\nstream\n" + row.Raw + "\nendstream");
         pdf.Add(9, "/FlateDecode");
         pdf.Classic("/Root 1 0 R");
-        fs::path path = dir / "stream.pdf";
-        WriteFileBytes(path, pdf.Bytes);
-        TReadOnlyFile file(path);
-        TFileDocument document(file, "stream.pdf");
+        TOpenedPdf opened(pdf.Bytes);
+        TFileDocument& document = opened.Document;
         TObject stream = document.Read(TRef{3, 0});
         ASSERT_TRUE(stream.IsStream);
         std::string raw = "before:";
@@ -723,22 +751,41 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
 
 TEST(FileDocumentTest, ReadsALengthGivenByReference) {
     THandPdf pdf;
-    pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+    AddEmptyDocument(pdf);
     pdf.Add(3, "<< /Length 4 0 R >>\nstream\r\nabcdef\r\nendstream");
     pdf.Add(4, "6");
     pdf.Add(5, "<< /Length 5 0 R >>\nstream\nabc\nendstream"); // its own length: none
     pdf.Classic("/Root 1 0 R");
-    TTempDir dir;
-    fs::path path = dir / "length.pdf";
-    WriteFileBytes(path, pdf.Bytes);
-    TReadOnlyFile file(path);
-    TFileDocument document(file, "length.pdf");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
     TObject stream = document.Read(TRef{3, 0});
     std::string raw;
     document.RawData(stream, raw);
     EXPECT_EQ(raw, "abcdef");
     EXPECT_THROW(document.Read(TRef{5, 0}), TDamagedFile);
+}
+
+TEST(FileDocumentTest, ReadsWhatAStreamNeedsFromObjectStreams) {
+    // Stream 3's /Length lies in object stream 4, whose /Length is an object of its own (7);
+    // object stream 8's /Filter lies in object stream 8 itself: no file can be read so.
+    std::string inner = Compressed("9 0 (in eight)\n");
+    THandPdf pdf;
+    AddEmptyDocument(pdf);
+    pdf.Add(3, "<< /Length 5 0 R >>\nstream\nabcdef\nendstream");
+    std::string stream = ObjectStream({{5, "6"}, {6, "/FlateDecode"}});
+    size_t length = stream.find("/Length ");
+    std::string declared = stream.substr(length + 8, stream.find(' ', length + 8) - length - 8);
+    pdf.Add(4, Replaced(stream, "/Length " + declared, "/Length 7 0 R"));
+    pdf.Add(7, declared);
+    pdf.Add(8, "<< /Type /ObjStm /N 1 /First 4 /Filter 9 0 R /Length " +
+                   std::to_string(inner.size()) + " >>\nstream\n" + inner + "\nendstream");
+    pdf.Stream(10, "/Root 1 0 R", {{5, {4, 0}}, {6, {4, 1}}, {9, {8, 0}}});
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
+    std::string raw;
+    document.RawData(document.Read(TRef{3, 0}), raw);
+    EXPECT_EQ(raw, "abcdef");
+    EXPECT_THROW(document.Read(TRef{9, 0}), TDamagedFile);
 }
 
 TEST(FileDocumentTest, ParsesValues) {
@@ -806,8 +853,8 @@ TEST(FileDocumentTest, ParsesValues) {
                            std::string(static_cast<size_t>(depth), ']');
         size_t at = 0;
         TValue value;
-        EXPECT_TRUE(ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                               at, value));
+        EXPECT_TRUE(ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(), at,
+                               value));
     }
 }
 
@@ -818,6 +865,8 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
     if (corpus == nullptr) {
         GTEST_SKIP() << "QUORVIX_READER_CORPUS not set";
     }
+    int compared = 0;
+    int refused = 0;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
         if (entry.path().extension() != ".pdf") {
             continue;
@@ -827,10 +876,13 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
             TFileDocument probe(file, entry.path().string());
         } catch (const TDamagedFile& failure) {
             std::printf("left to qpdf: %s\n", failure.what());
+            ++refused;
             continue;
         }
         ExpectSameAsQpdf(entry.path());
+        ++compared;
     }
+    std::printf("%d files read as qpdf reads them, %d left to qpdf\n", compared, refused);
 }
 
 } // namespace
