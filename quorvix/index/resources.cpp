@@ -92,7 +92,7 @@ TContentUse TResourcePruner::ContentUse(const std::vector<TRef>& streams) {
         if (known == Uses.end()) {
             uint64_t scanned = 0;
             TContentUse streamUse =
-                ScanStream(Document, stream, std::min(Budget, MaxScannedStream), &scanned);
+                ScanStream(Document, stream, std::min(Budget, StreamBudget), &scanned);
             Budget -= std::min(Budget, scanned);
             known = Uses.emplace(stream, std::move(streamUse)).first;
         }

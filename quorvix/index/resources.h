@@ -13,9 +13,14 @@
 
 namespace quorvix {
 
-// The most decoded content that one index file's pruning scans in all; streams past it keep all
-// the resources of their pages.
-constexpr uint64_t MaxScannedContent = uint64_t{128} << 20;
+// How much decoded content pruning scans: of one stream (a longer one is given up, its use
+// unknown), and of all streams of one index file together (streams past it keep all the
+// resources of their pages). A small file whose content inflates to gigabytes costs a bounded
+// time.
+struct TScanBudgets {
+    uint64_t Stream = MaxScannedStream;
+    uint64_t Content = uint64_t{128} << 20;
+};
 
 // Returns the streams of a page's /Contents (`contents`, as the page holds it): one stream or an
 // array of them, each as a reference.
@@ -33,9 +38,9 @@ TContentUse ScanStream(TDocument& document, TRef stream, uint64_t limit = MaxSca
 // (through the copier's overrides). When a content cannot be read, its resources stay whole.
 class TResourcePruner {
 public:
-    // All scanning together stops at `budget` decoded bytes.
-    TResourcePruner(TDocument& document, TCopier& copier, uint64_t budget = MaxScannedContent)
-        : Document(document), Copier(copier), Budget(budget) {}
+    TResourcePruner(TDocument& document, TCopier& copier, TScanBudgets budgets = {})
+        : Document(document), Copier(copier), StreamBudget(budgets.Stream),
+          Budget(budgets.Content) {}
 
     // Returns what `streams`, read one after another, use. Each stream object is scanned once,
     // however many pages or forms draw it.
@@ -59,7 +64,8 @@ private:
     TDocument& Document;
     TCopier& Copier;
     std::map<TRef, TContentUse> Uses;
-    uint64_t Budget;
+    uint64_t StreamBudget;
+    uint64_t Budget; // what is left of the budget of all streams
     std::set<TRef> FormsSeen;
     std::vector<TRef> Forms;
 };

@@ -1,7 +1,7 @@
 #include "quorvix/read/stream_decoder.h"
 
-#include "quorvix/bounded_data.h"
 #include "quorvix/flate.h"
+#include "quorvix/read/bounded_data.h"
 
 #include <new>
 #include <qpdf/Pipeline.hh>

@@ -1,8 +1,10 @@
 // Reading content streams for the names they use: what counts as a name, what is skipped, and
 // what a content stream may cost.
 #include "quorvix/content_scanner.h"
-#include "quorvix/copier.h"
-#include "quorvix/resources.h"
+#include "quorvix/index/copier.h"
+#include "quorvix/index/resources.h"
+#include "quorvix/pdf/writer.h"
+#include "quorvix/read/qpdf_document.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,8 +16,6 @@
 
 namespace quorvix::test {
 namespace {
-
-using namespace qpdf_model;
 
 TContentUse Scan(const std::string& content, size_t piece) {
     TContentScanner scanner;
@@ -197,44 +197,54 @@ QPDFObjectHandle BombStream(QPDF& pdf, const std::shared_ptr<TBombData>& data) {
     return stream;
 }
 
-TEST(ContentScan, AStreamThatInflatesToAGigabyteIsNotReadWhole) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    auto data = std::make_shared<TBombData>(uint64_t{1} << 30);
-    QPDFObjectHandle stream = BombStream(pdf, data);
+TRef RefOf(QPDFObjectHandle object) {
+    return TRef{object.getObjectID(), object.getGeneration()};
+}
 
-    TContentUse use = ScanStream(stream, SmallBudgets.Stream);
+// Streams made in `Pdf`, read through qpdf, and a pruner that copies into memory.
+struct TPrunerBench {
+    explicit TPrunerBench(TScanBudgets budgets = {}) : Pruner(Document, Copier, budgets) {}
+
+    QPDF& MakePdf() {
+        Pdf.emptyPDF();
+        return Pdf;
+    }
+
+    QPDF Pdf;
+    TQpdfDocument Document{MakePdf()};
+    TStringSink Sink;
+    TPdfWriter Writer{Sink, "1.7"};
+    TCopier Copier{Document, Writer};
+    TResourcePruner Pruner;
+};
+
+TEST(ContentScan, AStreamThatInflatesToAGigabyteIsNotReadWhole) {
+    TPrunerBench bench(SmallBudgets);
+    auto data = std::make_shared<TBombData>(uint64_t{1} << 30);
+    QPDFObjectHandle stream = BombStream(bench.Pdf, data);
+
+    TContentUse use = ScanStream(bench.Document, RefOf(stream), SmallBudgets.Stream);
     EXPECT_FALSE(use.Known);
     // Decoding stopped within a piece of the limit, far short of the gigabyte.
     EXPECT_LE(data->Handed, SmallBudgets.Stream + 2 * Piece);
 
     // The resources of a page drawn with it are kept whole.
-    QPDF index;
-    index.emptyPDF();
-    TObjectCopier copier(index);
-    TResourcePruner pruner(copier, SmallBudgets);
-    QPDFObjectHandle resources =
+    TValue resources = FromQpdf(
         QPDFObjectHandle::parse("<< /Font << /F1 << /Type /Font >> /F2 << /Type /Font >> >> "
-                                "/ProcSet [ /PDF ] >>");
-    TContentUse pageUse = pruner.ContentUse({stream});
+                                "/ProcSet [ /PDF ] >>"));
+    TContentUse pageUse = bench.Pruner.ContentUse({RefOf(stream)});
     EXPECT_FALSE(pageUse.Known);
-    EXPECT_EQ(pruner.PageResources(resources, pageUse).getObjGen(), resources.getObjGen());
-    EXPECT_EQ(pruner.PageResources(resources, pageUse).unparse(), resources.unparse());
+    EXPECT_EQ(bench.Pruner.PageResources(resources, pageUse), resources);
 }
 
 TEST(ContentScan, AllScanningTogetherIsBounded) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDF index;
-    index.emptyPDF();
-    TObjectCopier copier(index);
-    TResourcePruner pruner(copier, SmallBudgets);
+    TPrunerBench bench(SmallBudgets);
     uint64_t each = SmallBudgets.Stream - Piece; // each one within the stream budget
     std::vector<std::shared_ptr<TBombData>> data;
     int known = 0;
     for (uint64_t all = 0; all < 2 * SmallBudgets.Content; all += each) {
         data.push_back(std::make_shared<TBombData>(each));
-        known += pruner.ContentUse({BombStream(pdf, data.back())}).Known ? 1 : 0;
+        known += bench.Pruner.ContentUse({RefOf(BombStream(bench.Pdf, data.back()))}).Known ? 1 : 0;
     }
     uint64_t handed = 0;
     for (const auto& one : data) {
@@ -246,17 +256,12 @@ TEST(ContentScan, AllScanningTogetherIsBounded) {
 }
 
 TEST(ContentScan, AStreamSharedByPagesAndFormsIsReadOnce) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDF index;
-    index.emptyPDF();
-    TObjectCopier copier(index);
-    TResourcePruner pruner(copier);
+    TPrunerBench bench;
     auto data = std::make_shared<TBombData>(1000);
-    QPDFObjectHandle shared = BombStream(pdf, data);
-    QPDFObjectHandle own = pdf.newStream(std::string("q /F1 Tf"));
+    QPDFObjectHandle shared = BombStream(bench.Pdf, data);
+    QPDFObjectHandle own = bench.Pdf.newStream(std::string("q /F1 Tf"));
     for (int page = 0; page < 5; ++page) {
-        TContentUse use = pruner.ContentUse({own, shared});
+        TContentUse use = bench.Pruner.ContentUse({RefOf(own), RefOf(shared)});
         EXPECT_TRUE(use.Known);
         EXPECT_EQ(use.Names, std::set<std::string>{"/F1"});
         EXPECT_EQ(use.UnclosedSaves, 1);

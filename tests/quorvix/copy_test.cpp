@@ -1,7 +1,10 @@
 // What the index file carries: only what its pages use, links only where they lead.
 #include "tests/quorvix/test_support.h"
 
-#include "quorvix/copier.h"
+#include "quorvix/index/copier.h"
+#include "quorvix/pdf/writer.h"
+#include "quorvix/platform_file.h"
+#include "quorvix/read/file_document.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,8 +13,6 @@
 
 namespace quorvix::test {
 namespace {
-
-using namespace qpdf_model;
 
 std::set<std::string> Keys(QPDFObjectHandle dict) {
     return dict.isDictionary() ? dict.getKeys() : std::set<std::string>{};
@@ -84,20 +85,34 @@ TEST(Copier, CopiesStayWholeOnceTheSourceIsClosed) {
         QPDFObjectHandle original = source->getRoot().getKey("/TestFont");
         std::string expected = Spelled(original);
 
-        QPDF target;
-        target.emptyPDF();
-        TObjectCopier copier(target);
-        target.getRoot().replaceKey("/TestFont", copier.Copy(original));
         source.reset();
-        EXPECT_EQ(Spelled(target.getRoot().getKey("/TestFont")), expected);
-
-        QPDFWriter writer(target);
-        writer.setOutputMemory();
-        writer.write();
-        auto written = writer.getBufferSharedPointer();
+        TTempDir dir;
+        WriteFileBytes(dir / "big.pdf", bytes);
+        // The copy is written while the big file is read, and read back once it is closed.
+        TStringSink sink;
+        {
+            TReadOnlyFile file(dir / "big.pdf");
+            TFileDocument document(file, "big.pdf");
+            TPdfWriter writer(sink, "1.7", TWriterOptions{objectStreams, objectStreams});
+            TCopier copier(document, writer);
+            TRef catalog = writer.Reserve();
+            TRef pages = writer.Reserve();
+            TDictionary root;
+            root.Set("Type", TValue::Name("Catalog"));
+            root.Set("Pages", TValue::Reference(pages));
+            root.Set("TestFont", copier.Copy(document.Catalog().Get("TestFont")));
+            writer.Write(catalog, TValue::Dictionary(std::move(root)));
+            TDictionary tree;
+            tree.Set("Type", TValue::Name("Pages"));
+            tree.Set("Kids", TValue::Array());
+            tree.Set("Count", TValue::Integer(0));
+            writer.Write(pages, TValue::Dictionary(std::move(tree)));
+            TDictionary trailer;
+            trailer.Set("Root", TValue::Reference(catalog));
+            writer.Finish(std::move(trailer));
+        }
         QPDF reread;
-        reread.processMemoryFile("index", reinterpret_cast<const char*>(written->getBuffer()),
-                                 written->getSize());
+        reread.processMemoryFile("index", sink.Bytes.data(), sink.Bytes.size());
         EXPECT_EQ(Spelled(reread.getRoot().getKey("/TestFont")), expected);
     }
 }

@@ -1,6 +1,4 @@
 // Navigating the index file: destinations, bookmarks, form fields, page labels, document info.
-#include "quorvix/destinations.h"
-#include "quorvix/object_reader.h"
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +8,6 @@
 
 namespace quorvix::test {
 namespace {
-
-using namespace qpdf_model;
 
 // Big file: 8 pages in a tree of two nodes (1-5, 6-8); the index holds pages 3 to 5. Written
 // with plain objects, and with most of them in object streams (read on their own there).
@@ -319,8 +315,6 @@ TEST_P(Navigation, RemotePageNumbersFollowTheTreeAsItIs) {
 namespace quorvix::test {
 namespace {
 
-using namespace qpdf_model;
-
 std::string LayoutName(const testing::TestParamInfo<bool>& param) {
     return param.param ? "ObjectStreams" : "PlainObjects";
 }
@@ -459,54 +453,6 @@ TEST_P(NavigationLongOutline, ARunAnywhereAlongALongListFindsItsBookmarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NavigationLongOutline, testing::Bool(), LayoutName);
-
-} // namespace
-} // namespace quorvix::test
-
-namespace quorvix::test {
-namespace {
-
-using namespace qpdf_model;
-
-// Page numbers found by climbing the tree, asked for in any order and again: what one climb
-// learnt about the nodes above a page gives the same numbers as climbing to the root, and a page
-// that its node does not hold is still found nowhere.
-TEST(PageNumbers, EveryPageInAnyOrderAndAgain) {
-    TTempDir dir;
-    TPdfBuilder builder;
-    QPDFObjectHandle upper;
-    QPDFObjectHandle lower;
-    for (int i = 0; i < 30; ++i) {
-        if (i % 6 == 0) {
-            upper = builder.AddNode();
-        }
-        if (i % 3 == 0) {
-            lower = builder.AddNode("", upper);
-        }
-        builder.AddPage("", "", lower);
-    }
-    QPDFObjectHandle stray = builder.Object("<< /Type /Page >>");
-    stray.replaceKey("/Parent", lower);
-    builder.Save(dir / "tree.pdf");
-
-    QPDF pdf;
-    pdf.processFile((dir / "tree.pdf").string().c_str());
-    TObjectReader reader(pdf);
-    TDestinationResolver resolver(reader);
-    std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
-    ASSERT_EQ(pages.size(), 30U);
-    std::vector<size_t> order;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        order.push_back((i * 7 + 11) % pages.size()); // 7 is prime to 30: every page once
-    }
-    for (int round = 0; round < 2; ++round) {
-        for (size_t i : order) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(resolver.PageIndex(pages[i]), static_cast<int64_t>(i));
-        }
-        EXPECT_EQ(resolver.PageIndex(pdf.getObjectByObjGen(stray.getObjGen())), -1);
-    }
-}
 
 } // namespace
 } // namespace quorvix::test

@@ -13,7 +13,6 @@
 namespace quorvix::test {
 namespace {
 
-
 std::string Ref(size_t number) {
     return std::to_string(number) + " 0 R";
 }
@@ -338,7 +337,6 @@ TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
 
 namespace quorvix::test {
 namespace {
-
 
 TEST(Robustness, LoopsAndJunkInNavigationStructuresEndInAResult) {
     TTempDir dir;
