@@ -5,6 +5,7 @@
 #include "quorvix/read/qpdf_document.h"
 #include "quorvix/read/value_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,22 @@ std::unique_ptr<QPDF> MakeContext() {
     pdf->emptyPDF();
     pdf->setSuppressWarnings(true);
     return pdf;
+}
+
+// `value` with the keys of its dictionaries sorted, as qpdf keeps them.
+quorvix::TValue Sorted(quorvix::TValue value) {
+    if (value.IsArray()) {
+        for (quorvix::TValue& item : value.Items()) {
+            item = Sorted(std::move(item));
+        }
+    } else if (value.IsDictionary()) {
+        for (auto& entry : value.Dict()) {
+            entry.second = Sorted(std::move(entry.second));
+        }
+        std::sort(value.Dict().begin(), value.Dict().end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return value;
 }
 
 } // namespace
@@ -73,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!context.getWarnings().empty()) {
         Fail("ours read it, qpdf warned: " + theirs.unparse());
     }
-    if (!(quorvix::FromQpdf(theirs) == ours)) {
+    if (!(Sorted(quorvix::FromQpdf(theirs)) == Sorted(ours))) {
         Fail("ours and qpdf's differ; qpdf's " + theirs.unparse());
     }
     return 0;

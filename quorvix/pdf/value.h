@@ -4,7 +4,6 @@
 // writes into the index file: small tagged values, a dictionary keeping its keys in order, and
 // references by number. A stream is its dictionary plus where its bytes come from (TObject).
 
-#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +18,13 @@ struct TRef {
     int32_t Number = 0;
     int32_t Generation = 0;
 
-    auto operator<=>(const TRef&) const = default;
+    bool operator==(const TRef& other) const {
+        return Number == other.Number && Generation == other.Generation;
+    }
+    bool operator!=(const TRef& other) const { return !(*this == other); }
+    bool operator<(const TRef& other) const {
+        return Number != other.Number ? Number < other.Number : Generation < other.Generation;
+    }
 };
 
 class TValue;
