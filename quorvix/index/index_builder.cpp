@@ -418,7 +418,7 @@ void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
     TDictionary end;
     end.Set("Root", TValue::Reference(catalogRef));
     end.Set("Info", TValue::Reference(infoRef));
-    end.Set("ID", TValue::Array({TValue::String(trailer.Id), TValue::String(trailer.Id)}));
+    end.Set("ID", TValue::Array({TValue::HexString(trailer.Id), TValue::HexString(trailer.Id)}));
     writer.Finish(std::move(end));
 }
 

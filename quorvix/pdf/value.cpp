@@ -88,6 +88,11 @@ const std::string& TValue::Text() const {
     return std::get<TStringBytes>(Value).Bytes;
 }
 
+bool TValue::IsHexString() const {
+    const auto* string = std::get_if<TStringBytes>(&Value);
+    return string != nullptr && string->Hex;
+}
+
 bool TValue::Number(double& value) const {
     if (IsInteger()) {
         value = static_cast<double>(AsInteger());

@@ -89,6 +89,10 @@ public:
     // A real number written with at most `decimals` decimals, without trailing zeros.
     static TValue Real(double value, int decimals = 4);
     static TValue String(std::string bytes) { return TValue(TStringBytes{std::move(bytes)}); }
+    // A string that the writer writes in hex whatever its bytes: a document ID, say.
+    static TValue HexString(std::string bytes) {
+        return TValue(TStringBytes{std::move(bytes), true});
+    }
     static TValue Name(std::string bytes) { return TValue(TNameBytes{std::move(bytes)}); }
     static TValue Array(TArray items = {}) { return TValue(std::move(items)); }
     static TValue Dictionary(TDictionary entries = {}) { return TValue(std::move(entries)); }
@@ -119,6 +123,9 @@ public:
     TDictionary& Dict() { return std::get<TDictionary>(Value); }
     TRef Ref() const { return std::get<TRef>(Value); }
 
+    // Whether a string is to be written in hex.
+    bool IsHexString() const;
+
     // An integer or real as a number; false for anything else, or a real that does not read.
     bool Number(double& value) const;
 
@@ -134,7 +141,8 @@ private:
     };
     struct TStringBytes {
         std::string Bytes;
-        bool operator==(const TStringBytes&) const = default;
+        bool Hex = false; // how it is written; the same string either way
+        bool operator==(const TStringBytes& other) const { return Bytes == other.Bytes; }
     };
     struct TNameBytes {
         std::string Bytes;

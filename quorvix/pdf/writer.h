@@ -37,7 +37,8 @@ public:
 // outside 0x21..0x7E, its delimiters and "#" are written as "#xx". A string is literal, with
 // "\\", "\(" and "\)" escaped, "\n", "\r", "\t", "\b", "\f" for those control characters and
 // "\ooo" for every other byte outside 0x20..0x7E; or hex ("<FEFF0041>") when that is shorter,
-// as it is when more than a third of its bytes would take "\ooo" (at a tie, literal). A real is
+// as it is when more than a third of its bytes would take "\ooo" (at a tie, literal), or when it
+// was made with TValue::HexString. A real is
 // written as its text.
 void AppendValue(const TValue& value, std::string& out);
 

@@ -65,6 +65,7 @@ std::vector<TValueCase> ValueCases() {
          "(x\\00012)"},
         {"mostly binary string", String("\x00\x01\xFF\x80"s), "<0001FF80>"},
         {"UTF-16 string", String("\xFE\xFF\x00H\x00i"s), "<FEFF00480069>"},
+        {"string asked for in hex", TValue::HexString("ab(c"), "<61622863>"},
         // Hex when it is shorter: 3 of 8 bytes take "\ooo"; at 3 of 9 both forms are as long.
         {"over a third binary", String("abcde\x01\x02\x03"s), "<6162636465010203>"},
         {"a third binary", String("abcdef\x01\x02\x03"s), "(abcdef\\001\\002\\003)"},
