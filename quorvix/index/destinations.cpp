@@ -14,88 +14,6 @@ bool SameObject(const TValue& a, const TValue& b) {
     return a.IsReference() && b.IsReference() && a.Ref() == b.Ref();
 }
 
-// Tells where `key` lies against the /Limits of the name tree node `kid`: -1 before them, 1
-// after them, 0 within them or when the node has no usable limits (`usable` says which). `value`
-// gets the node's value.
-int AgainstLimits(TDocument& document, const TValue& kid, const std::string& key, TValue& value,
-                  bool& usable) {
-    value = document.Resolve(kid);
-    TValue limits = document.ResolveKey(value, "Limits");
-    usable = false;
-    if (!limits.IsArray() || limits.Items().size() != 2) {
-        return 0;
-    }
-    TValue low = document.Resolve(limits.Items()[0]);
-    TValue high = document.Resolve(limits.Items()[1]);
-    if (!low.IsString() || !high.IsString()) {
-        return 0;
-    }
-    usable = true;
-    return key < low.Text() ? -1 : key > high.Text() ? 1 : 0;
-}
-
-// Looks `key` up in the name tree rooted at `root`, descending by /Limits; null when absent.
-TValue FindInNameTree(TDocument& document, const TValue& root, const std::string& key) {
-    std::set<TRef> seen;
-    TValue ref = root;
-    TValue node = document.Resolve(ref);
-    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
-        if (!node.IsDictionary() || (ref.IsReference() && !seen.insert(ref.Ref()).second)) {
-            break;
-        }
-        TValue names = document.ResolveKey(node, "Names");
-        if (names.IsArray()) {
-            const TArray& items = names.Items();
-            for (size_t i = 0; i + 1 < items.size(); i += 2) {
-                TValue name = document.Resolve(items[i]);
-                if (name.IsString() && name.Text() == key) {
-                    return items[i + 1];
-                }
-            }
-            return TValue();
-        }
-        TValue kids = document.ResolveKey(node, "Kids");
-        if (!kids.IsArray()) {
-            break;
-        }
-        // Kids are ordered by their /Limits: search, then read through when that fails.
-        const TArray& items = kids.Items();
-        TValue next;
-        TValue nextValue;
-        bool found = false;
-        size_t lo = 0;
-        size_t hi = items.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
-            bool usable = false;
-            int order = AgainstLimits(document, items[mid], key, nextValue, usable);
-            if (!usable) {
-                break; // no usable limits: read through
-            }
-            if (order == 0) {
-                next = items[mid];
-                found = true;
-                break;
-            }
-            if (order < 0) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        for (size_t i = 0; !found && i < items.size(); ++i) {
-            bool usable = false;
-            if (AgainstLimits(document, items[i], key, nextValue, usable) == 0 && usable) {
-                next = items[i];
-                found = true;
-            }
-        }
-        ref = std::move(next);
-        node = found ? std::move(nextValue) : TValue();
-    }
-    return TValue();
-}
-
 } // namespace
 
 const TValue& TDestinationResolver::Catalog() {
@@ -135,11 +53,126 @@ const TValue& TDestinationResolver::LookUp(const std::string& name) {
     return Named.emplace(name, std::move(found)).first->second;
 }
 
+TDestinationResolver::TNameNode TDestinationResolver::ReadNameNode(TDocument& document,
+                                                                   const TValue& value) {
+    TNameNode node;
+    TValue limits = document.ResolveKey(value, "Limits");
+    if (limits.IsArray() && limits.Items().size() == 2) {
+        TValue low = document.Resolve(limits.Items()[0]);
+        TValue high = document.Resolve(limits.Items()[1]);
+        if (low.IsString() && high.IsString()) {
+            node.Usable = true;
+            node.Low = low.Text();
+            node.High = high.Text();
+        }
+    }
+    TValue names = document.ResolveKey(value, "Names");
+    if (names.IsArray()) {
+        node.Leaf = true;
+        const TArray& items = names.Items();
+        for (size_t i = 0; i + 1 < items.size(); i += 2) {
+            TValue name = document.Resolve(items[i]);
+            if (name.IsString()) {
+                node.Names.emplace(name.Text(), items[i + 1]); // the first of a name counts
+            }
+        }
+        return node;
+    }
+    TValue kids = document.ResolveKey(value, "Kids");
+    if (kids.IsArray()) {
+        node.Kids = std::move(kids.Items());
+    }
+    return node;
+}
+
+const TDestinationResolver::TNameNode* TDestinationResolver::NameNode(const TValue& ref) {
+    if (!ref.IsReference()) {
+        TValue value = Source.Resolve(ref);
+        if (!value.IsDictionary()) {
+            return nullptr;
+        }
+        DirectRoot = ReadNameNode(Source, value);
+        return &*DirectRoot;
+    }
+    if (TNameNode* known = NameNodes.Find(ref.Ref())) {
+        return known;
+    }
+    TValue value = Source.Resolve(ref);
+    if (!value.IsDictionary()) {
+        return nullptr;
+    }
+    TNameNode node = ReadNameNode(Source, value);
+    size_t cost = 64 + node.Low.size() + node.High.size() + 32 * node.Kids.size();
+    for (const auto& [name, item] : node.Names) {
+        cost += 64 + name.size();
+    }
+    return &NameNodes.Add(ref.Ref(), std::move(node), cost);
+}
+
+TValue TDestinationResolver::FindInNameTree(const TValue& root, const std::string& key) {
+    std::set<TRef> seen;
+    TValue ref = root;
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
+        if (ref.IsReference() && !seen.insert(ref.Ref()).second) {
+            break;
+        }
+        const TNameNode* node = NameNode(ref);
+        if (node == nullptr) {
+            break;
+        }
+        if (node->Leaf) {
+            auto found = node->Names.find(key);
+            return found != node->Names.end() ? found->second : TValue();
+        }
+        // Kids are ordered by their /Limits: search, then read through when that fails. A kid
+        // is taken by its reference; what NameNode returns lasts only until its next call.
+        TArray kids = node->Kids;
+        auto against = [&](const TValue& kid, bool& usable) {
+            const TNameNode* below = NameNode(kid);
+            usable = below != nullptr && below->Usable;
+            return !usable ? 0 : key < below->Low ? -1 : key > below->High ? 1 : 0;
+        };
+        TValue next;
+        bool found = false;
+        size_t lo = 0;
+        size_t hi = kids.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            bool usable = false;
+            int order = against(kids[mid], usable);
+            if (!usable) {
+                break; // no usable limits: read through
+            }
+            if (order == 0) {
+                next = kids[mid];
+                found = true;
+                break;
+            }
+            if (order < 0) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        for (size_t i = 0; !found && i < kids.size(); ++i) {
+            bool usable = false;
+            if (against(kids[i], usable) == 0 && usable) {
+                next = kids[i];
+                found = true;
+            }
+        }
+        if (!found) {
+            break;
+        }
+        ref = std::move(next);
+    }
+    return TValue();
+}
+
 TValue TDestinationResolver::Find(const std::string& name) {
     const TValue& root = Catalog();
     TValue names = Source.ResolveKey(root, "Names");
-    TValue found =
-        names.IsDictionary() ? FindInNameTree(Source, names.Get("Dests"), name) : TValue();
+    TValue found = names.IsDictionary() ? FindInNameTree(names.Get("Dests"), name) : TValue();
     if (Source.Resolve(found).IsNull()) {
         TValue dests = Source.ResolveKey(root, "Dests");
         if (dests.IsDictionary()) {

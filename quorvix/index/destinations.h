@@ -2,6 +2,7 @@
 
 #include "quorvix/pdf/value.h"
 #include "quorvix/read/document.h"
+#include "quorvix/recent_cache.h"
 
 #include <cstdint>
 #include <map>
@@ -64,9 +65,26 @@ private:
         bool Broken = false;
     };
 
+    // What a lookup needs of one node of a name tree, read once: its /Limits, and its names
+    // (the first value of each) or its kids.
+    struct TNameNode {
+        bool Usable = false; // has /Limits of two strings
+        std::string Low;
+        std::string High;
+        bool Leaf = false;
+        std::map<std::string, TValue> Names;
+        TArray Kids;
+    };
+
     // Returns the destination named `name`; each name is looked up once.
     const TValue& LookUp(const std::string& name);
     TValue Find(const std::string& name);
+    // Looks `key` up in the name tree rooted at `root`, descending by /Limits; null when absent.
+    TValue FindInNameTree(const TValue& root, const std::string& key);
+    // The node `ref` of a name tree (a reference, or the root as it stands); null when it is no
+    // dictionary.
+    const TNameNode* NameNode(const TValue& ref);
+    static TNameNode ReadNameNode(TDocument& document, const TValue& value);
     // The catalog, and the root of its page tree as the catalog names it.
     const TValue& Catalog();
     const TValue& PagesRoot();
@@ -86,6 +104,10 @@ private:
     std::map<TRef, std::optional<TNode>> Nodes; // nothing: not an inner node
     std::map<TRef, std::vector<int>> Paths;
     std::map<std::string, TValue> Named;
+    // The name tree's nodes read so far, within a budget of bytes of their names (a manual's
+    // destinations take a few megabytes).
+    TRecentCache<TRef, TNameNode> NameNodes{size_t{8} << 20};
+    std::optional<TNameNode> DirectRoot;
     std::map<TRef, int64_t> Indices; // PageIndex of each page asked about
     std::map<TRef, int64_t> Starts;  // where the pages of a node climbed through begin
 };

@@ -276,6 +276,14 @@ namespace {
 // The objects one object stream holds at most.
 constexpr size_t ObjectsPerStream = 100;
 
+// How hard object streams are compressed: zlib's default, which takes a third of the time of
+// its best and gives within a percent or two of its size.
+constexpr int ObjectStreamLevel = Z_DEFAULT_COMPRESSION;
+
+// The cross-reference tables that are compressed as hard as zlib can, both with and without the
+// predictor: those of up to this many entries.
+constexpr size_t SmallTable = 1024;
+
 // Streams shorter than this are written as they are: compressed, they would not be shorter.
 constexpr size_t SmallestCompressed = 32;
 
@@ -392,8 +400,7 @@ void TPdfWriter::WritePacked() {
     std::string data = std::move(Packed.Offsets);
     data += Packed.Text;
     Packed = TPacked{};
-    // The writer's own text, a few kilobytes: the best compression costs little more.
-    std::optional<std::string> compressed = Deflate(data, Z_BEST_COMPRESSION);
+    std::optional<std::string> compressed = Deflate(data, ObjectStreamLevel);
     if (compressed) {
         dictionary.Set("Filter", TValue::Name("FlateDecode"));
     }
@@ -551,12 +558,17 @@ void TPdfWriter::FinishStream(TDictionary& trailer) {
         }
         previous.swap(current);
     }
-    std::optional<std::string> compressed = Deflate(rows, Z_BEST_COMPRESSION);
-    std::optional<std::string> unpredicted = Deflate(plain, Z_BEST_COMPRESSION);
+    // A small table is compressed both ways at the best level, as it costs next to nothing; a big
+    // one once, with the predictor.
+    const bool small = Entries.size() <= SmallTable;
+    const int level = small ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION;
+    std::optional<std::string> compressed = Deflate(rows, level);
+    std::optional<std::string> unpredicted =
+        small ? Deflate(plain, level) : std::optional<std::string>(std::string());
     if (!compressed || !unpredicted) {
         throw std::bad_alloc();
     }
-    const bool predicted = compressed->size() <= unpredicted->size();
+    const bool predicted = !small || compressed->size() <= unpredicted->size();
     if (!predicted) {
         compressed.swap(unpredicted);
     }

@@ -52,6 +52,35 @@ int64_t VersionOrder(const std::string& text) {
     return int64_t{major} * 100000 + minor;
 }
 
+// What parsed objects the reader keeps: those a run of a few hundred pages reads again and again
+// (pages, annotations, destinations, page tree nodes), within this many bytes of their text.
+constexpr size_t ParsedBudget = size_t{4} << 20;
+
+// About how many bytes `value` takes as text: the cost of keeping it.
+size_t TextSize(const TValue& value) {
+    switch (value.Kind()) {
+    case TValue::TKind::String:
+    case TValue::TKind::Name:
+        return 4 + value.Text().size();
+    case TValue::TKind::Array: {
+        size_t size = 4;
+        for (const TValue& item : value.Items()) {
+            size += TextSize(item);
+        }
+        return size;
+    }
+    case TValue::TKind::Dictionary: {
+        size_t size = 8;
+        for (const auto& [key, item] : value.Dict()) {
+            size += 2 + key.size() + TextSize(item);
+        }
+        return size;
+    }
+    default:
+        return 8;
+    }
+}
+
 } // namespace
 
 struct TFileDocument::TState {
@@ -67,6 +96,7 @@ struct TFileDocument::TState {
     TInflater Inflater;
     TXRefTable Table;
     TRecentCache<int32_t, TObjectStream> Streams{StreamBudget};
+    TRecentCache<int32_t, TObject> Parsed{ParsedBudget};
     // How many reads of a /Length, or decodings of an object stream, stand on the stack: a file
     // whose stream needs itself to be read is damaged, not a loop without end.
     int Nesting = 0;
@@ -117,22 +147,21 @@ TObject TFileDocument::Read(TRef ref) {
         return object;
     }
     const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
-    switch (entry.Type) {
-    case TXRefEntry::TType::Free:
-        return object;
-    case TXRefEntry::TType::InFile:
-        if (entry.Generation != ref.Generation) {
-            return object;
-        }
-        return State->ReadInFile(ref, entry.Offset);
-    case TXRefEntry::TType::InStream:
-        if (ref.Generation != 0) {
-            return object;
-        }
-        object.Value =
-            State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+    if (entry.Type == TXRefEntry::TType::Free ||
+        (entry.Type == TXRefEntry::TType::InFile && entry.Generation != ref.Generation) ||
+        (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
         return object;
     }
+    if (const TObject* known = State->Parsed.Find(ref.Number)) {
+        return *known;
+    }
+    if (entry.Type == TXRefEntry::TType::InFile) {
+        object = State->ReadInFile(ref, entry.Offset);
+    } else {
+        object.Value =
+            State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+    }
+    State->Parsed.Add(ref.Number, object, 32 + TextSize(object.Value));
     return object;
 }
 
