@@ -4,6 +4,7 @@
 #include "win32/ansi_text.h"
 #include "win32/application.h"
 #include "win32/fonts.h"
+#include "win32/library_fault.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -41,7 +42,7 @@ std::string LayoutResource(HINSTANCE instance) {
 }
 
 TForm1::TForm1(TApplication& application, TQuorvixFunction quorvix)
-    : Application(application), LibraryFunction(std::move(quorvix)) {
+    : Application(application), LibraryFunction(CatchingFaults(std::move(quorvix))) {
     FormLayout = ReadFormLayout(LayoutResource(application.Instance()));
     AdaptedLayout = AdaptLayout(FormLayout, ScreenPixelsPerInch(), TGdiMeasure());
 
@@ -103,6 +104,10 @@ TForm1::~TForm1() {
     if (Background != nullptr) {
         DeleteObject(Background);
     }
+}
+
+void TForm1::SetLibraryFunction(TQuorvixFunction quorvix) {
+    LibraryFunction = CatchingFaults(std::move(quorvix));
 }
 
 HWND TForm1::Component(const std::string& name) const {
