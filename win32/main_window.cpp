@@ -479,6 +479,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::Button1Click() {
+    TApplication::TModalScope modal(Application);
     if (OpenDialog1.Execute()) {
         SetWindowTextAnsi(Edit1, OpenDialog1.FileName());
     }

@@ -7,7 +7,8 @@
  *   window_probe windows CLASS the top-level windows of the process that has a window of class
  *                              CLASS, one line each: class, a tab, its states (visible or hidden,
  *                              iconic or normal, enabled or disabled, separated by blanks), a
- *                              tab, its caption
+ *                              tab, its caption; then a line "active", a tab and the class of
+ *                              the process's active window, and a line "focus" the same
  *   window_probe syscommand CLASS minimize|restore|close
  *                              posts WM_SYSCOMMAND with SC_MINIMIZE, SC_RESTORE or SC_CLOSE to
  *                              the window of class CLASS, as the task bar's menu does
@@ -103,8 +104,23 @@ int main(int argc, char** argv) {
         if (window == NULL) {
             return 1;
         }
-        GetWindowThreadProcessId(window, &Process);
+        GUITHREADINFO thread;
+        char name[64];
+        DWORD threadId = GetWindowThreadProcessId(window, &Process);
         EnumWindows(PrintTopLevel, 0);
+        memset(&thread, 0, sizeof thread);
+        thread.cbSize = sizeof thread;
+        GetGUIThreadInfo(threadId, &thread);
+        name[0] = '\0';
+        if (thread.hwndActive != NULL) {
+            GetClassNameA(thread.hwndActive, name, sizeof name);
+        }
+        printf("active\t%s\n", name);
+        name[0] = '\0';
+        if (thread.hwndFocus != NULL) {
+            GetClassNameA(thread.hwndFocus, name, sizeof name);
+        }
+        printf("focus\t%s\n", name);
         return fflush(stdout) == 0 ? 0 : 1;
     }
     if (strcmp(argv[1], "form") == 0) {

@@ -2,14 +2,16 @@
  * violation raised inside this module. */
 #include "quorvix.h"
 
-#include <stddef.h>
+#include <stdint.h>
 
 QUORVIX_API int32_t QUORVIX_CALL Quorvix(const char* FileName, int32_t SeparateAtPage,
                                          int32_t PageCount, const char* LinkText, int32_t Position,
                                          int32_t TextColour) {
-    int32_t* volatile nowhere = NULL;
+    /* Read from a volatile, the address is no null pointer constant the compiler could drop the
+     * write for. */
+    volatile uintptr_t nowhere = 0;
     (void)FileName;
     (void)LinkText;
-    *nowhere = SeparateAtPage + PageCount + Position + TextColour;
+    *(volatile int32_t*)nowhere = SeparateAtPage + PageCount + Position + TextColour;
     return 0;
 }
