@@ -22,6 +22,13 @@ constexpr int ScrollLine = 8;
     throw std::runtime_error(what + ": " + SystemErrorText(GetLastError()));
 }
 
+// The outer height of a closed drop-down list.
+int ClosedHeight(HWND list) {
+    RECT closed{};
+    GetWindowRect(list, &closed);
+    return closed.bottom - closed.top;
+}
+
 void GuardField(HWND field, const char* upperBound) {
     const auto replacement = GuardPageText(WindowText(field), upperBound);
     if (replacement) {
@@ -191,15 +198,20 @@ HWND TForm1::CreateControl(const TControlSpec& wanted, const TControlRow& row, i
         }
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         // The closed list as high as the table says; the selection field's item height is what
-        // sets it.
-        RECT closed{};
-        GetWindowRect(control, &closed);
+        // sets it. What the control adds to the item height it is given is its own (Wine adds
+        // more than it reports): ask for the difference, then correct by what is measured.
         const LRESULT fieldHeight =
             SendMessageA(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        const int difference = rect.Height - (closed.bottom - closed.top);
-        if (fieldHeight != CB_ERR && difference != 0) {
-            SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                         fieldHeight + difference);
+        if (fieldHeight != CB_ERR) {
+            LRESULT asked = fieldHeight;
+            for (int round = 0; round < 2; ++round) {
+                const int difference = rect.Height - ClosedHeight(control);
+                if (difference == 0) {
+                    break;
+                }
+                asked += difference;
+                SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+            }
         }
         // The drop-down part shows MaxVisibleItems entries: the window's height when dropped.
         const LRESULT itemHeight = SendMessageA(control, CB_GETITEMHEIGHT, 0, 0);
