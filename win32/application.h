@@ -92,8 +92,9 @@ public:
     void ProcessMessages();
 
     // Shows the modal error box for a failure whose message is `message` (ANSI): error icon, one
-    // OK button, caption Title(), text FailureReportText(message), owned by `owner`. Does
-    // nothing while an error box is already open.
+    // OK button, caption Title(), text FailureReportText(message), owned by `owner`, the
+    // application window disabled while it is open (TModalScope). Does nothing while an error
+    // box is already open.
     void ReportFailure(const std::string& message, HWND owner);
 
     // Replaces showing the error box by `hook` (none: show it).
