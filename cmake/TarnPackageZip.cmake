@@ -1,9 +1,12 @@
 # The Windows release: "cmake --build --preset windows-i686 --target package" makes
 # Tarn_Quorvix-<version>-win32.zip with Quorvix.dll (and the program, which installs itself into
-# the same top folder), README.md, and under licences/ the licences of what Quorvix.dll carries
-# inside: qpdf (Apache-2.0 with its NOTICE), libjpeg-turbo (the IJG licence and BSD), zlib, and
-# the MinGW-w64 runtime. They are taken from the unpacked sources and Debian's copyright files
-# (scripts/build-windows-deps puts them into the libraries' prefix). Binaries are stripped.
+# the same top folder), README.txt for Windows users (packaging/windows), and under licences/ the
+# licences of what Quorvix.dll carries inside: qpdf (Apache-2.0 with its NOTICE), libjpeg-turbo
+# (the IJG licence and BSD), zlib, and the MinGW-w64 runtime. They are taken from the unpacked
+# sources and Debian's copyright files (scripts/build-windows-deps puts them into the libraries'
+# prefix). Binaries are stripped. From the same staged files it makes the installer
+# Tarn_Quorvix-<version>-setup.exe with NSIS (cmake/TarnMakeInstaller.cmake), when makensis is
+# there.
 if(TARGET Quorvix)
     # Only the DLL: its import library from the linker would not serve __stdcall callers
     # (quorvix/Quorvix.def).
@@ -14,7 +17,31 @@ if(TARGET Quorvix)
     endif()
     install(DIRECTORY "${licences}/" DESTINATION licences)
 endif()
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+
+# README.txt: the template with the result codes of README.md's table, their one home.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(windows_packaging "${PROJECT_SOURCE_DIR}/packaging/windows")
+set(windows_readme "${CMAKE_BINARY_DIR}/README.txt")
+add_custom_command(OUTPUT "${windows_readme}"
+    COMMAND Python3::Interpreter "${windows_packaging}/make_readme.py"
+        "${PROJECT_SOURCE_DIR}/README.md" "${windows_packaging}/README.txt.in"
+        "${PROJECT_VERSION}" "${windows_readme}"
+    DEPENDS "${windows_packaging}/make_readme.py" "${windows_packaging}/README.txt.in"
+        "${PROJECT_SOURCE_DIR}/README.md"
+    COMMENT "Making README.txt for Windows users")
+add_custom_target(windows_readme ALL DEPENDS "${windows_readme}")
+install(FILES "${windows_readme}" DESTINATION .)
+
+find_program(TARN_MAKENSIS makensis)
+if(TARN_MAKENSIS AND TARGET Tarn_Quorvix)
+    set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/TarnMakeInstaller.cmake")
+    set(CPACK_TARN_MAKENSIS "${TARN_MAKENSIS}")
+    set(CPACK_TARN_NSIS_SCRIPT "${windows_packaging}/installer.nsi")
+    set(CPACK_TARN_INSTALLER_ICON "${CMAKE_BINARY_DIR}/win32/MAINICON.ico")
+    set(CPACK_TARN_COPYRIGHT_YEAR "${TARN_COPYRIGHT_YEAR}")
+else()
+    message(STATUS "No Windows installer: makensis (Debian's nsis) is missing")
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")

@@ -46,6 +46,31 @@ std::string LowerCase(const std::string& text) {
     return lower;
 }
 
+struct TWindowSearch {
+    HWND Root;
+    std::vector<HWND> Found;
+};
+
+// Whether `window` is owned by `root`, directly or through its owner. (GetAncestor's root owner
+// stops at an owned window that is no pop-up, such as the main window.)
+bool IsOwnedBy(HWND window, HWND root) {
+    for (HWND owner = GetWindow(window, GW_OWNER); owner != nullptr;
+         owner = GetWindow(owner, GW_OWNER)) {
+        if (owner == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CALLBACK CollectShownWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TWindowSearch*>(context);
+    if (IsWindowVisible(window) && IsOwnedBy(window, search->Root)) {
+        search->Found.push_back(window);
+    }
+    return TRUE;
+}
+
 } // namespace
 
 TApplication::TApplication(HINSTANCE instance) : ModuleInstance(instance) {
@@ -118,12 +143,69 @@ void TApplication::ShowMainWindow(int showCommand) {
     }
 }
 
+std::vector<HWND> TApplication::ShownWindows() const {
+    TWindowSearch search{Window, {}};
+    // EnumThreadWindows goes from the top of the z-order down.
+    EnumThreadWindows(GetCurrentThreadId(), &CollectShownWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
 void TApplication::Minimize() {
-    // Windows hides the windows an iconic window owns; hiding the main window says so for every
-    // system.
-    ShowWindow(Window, SW_SHOWMINNOACTIVE);
+    // Windows hides the windows an iconic window owns; hiding them first says so for every
+    // system, and keeps a window manager from iconifying them with their owner, from which a
+    // modal window would not come back when it is shown again.
+    const std::vector<HWND> shown = ShownWindows();
+    HiddenByMinimize.insert(HiddenByMinimize.end(), shown.begin(), shown.end());
+    for (HWND window : shown) {
+        ShowWindow(window, SW_HIDE);
+    }
     if (MainWindow != nullptr) {
         ShowWindow(MainWindow, SW_HIDE);
+    }
+    ShowWindow(Window, SW_SHOWMINNOACTIVE);
+}
+
+void TApplication::Restore() {
+    // ShowWindow, not the system command: the system ignores that while the window is disabled.
+    if (IsIconic(Window)) {
+        ShowWindow(Window, SW_SHOWNOACTIVATE);
+    }
+    if (MainWindow != nullptr && !IsWindowVisible(MainWindow)) {
+        ShowWindow(MainWindow, SW_SHOW);
+    }
+    // Bottom first, so that the modal window ends on top of its owner.
+    const std::vector<HWND> hidden = std::move(HiddenByMinimize);
+    HiddenByMinimize.clear();
+    for (auto window = hidden.rbegin(); window != hidden.rend(); ++window) {
+        if (IsWindow(*window) && *window != MainWindow) {
+            ShowWindow(*window, SW_SHOWNA);
+        }
+    }
+    ActivateTopWindow();
+}
+
+void TApplication::ActivateTopWindow() {
+    for (HWND window : ShownWindows()) {
+        if (IsWindowEnabled(window)) {
+            SetForegroundWindow(window);
+            SetActiveWindow(window);
+            if (window == MainWindow) {
+                SetFocus(MainWindow);
+            }
+            return;
+        }
+    }
+}
+
+TApplication::TModalScope::TModalScope(TApplication& application) : Owner(application) {
+    if (Owner.ModalLevel++ == 0 && Owner.Window != nullptr) {
+        EnableWindow(Owner.Window, FALSE);
+    }
+}
+
+TApplication::TModalScope::~TModalScope() {
+    if (--Owner.ModalLevel == 0 && Owner.Window != nullptr) {
+        EnableWindow(Owner.Window, TRUE);
     }
 }
 
@@ -173,6 +255,7 @@ void TApplication::ReportFailure(const std::string& message, HWND owner) {
     } reset{FailureBoxOpen};
 
     TFailureBox box{owner, FailureReportText(message), ApplicationTitle, MB_ICONERROR | MB_OK};
+    TModalScope modal(*this);
     if (FailureBoxHook) {
         FailureBoxHook(box);
     } else {
@@ -193,20 +276,37 @@ LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM
         PostMessageA(window, TakeFocusMessage, 0, 0);
         break;
     case TakeFocusMessage:
-        if (GetFocus() == window && !IsIconic(window) && IsWindowVisible(application->MainWindow)) {
-            SetFocus(application->MainWindow);
+        if (GetFocus() == window && !IsIconic(window)) {
+            application->ActivateTopWindow();
         }
         return 0;
     case WM_CLOSE:
-        // "Close" on the task bar button closes the main window.
-        PostMessageA(application->MainWindow, WM_CLOSE, 0, 0);
+        // "Close" on the task bar button closes the main window, unless a modal window is open.
+        if (IsWindowEnabled(window)) {
+            PostMessageA(application->MainWindow, WM_CLOSE, 0, 0);
+        }
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
-            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-            ShowWindow(application->MainWindow, SW_SHOW);
-            SetFocus(application->MainWindow);
-            return result;
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            application->Minimize();
+            return 0;
+        case SC_RESTORE:
+            if (IsIconic(window)) {
+                application->Restore();
+                return 0;
+            }
+            break;
+        case SC_CLOSE:
+            if (!IsWindowEnabled(window)) {
+                // As a click on a window that a modal window disables: the modal window comes
+                // forward.
+                application->ActivateTopWindow();
+                return 0;
+            }
+            break;
+        default:
+            break;
         }
         break;
     default:

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarn {
 
@@ -23,7 +24,10 @@ struct TFailureBox {
 //
 // Its window (class "TApplication", no size, never on the screen) carries the application
 // title and the task bar button, and owns the main window; minimizing the main window minimizes
-// it, restoring it from the task bar restores the main window.
+// it, restoring it from the task bar restores the main window. While a modal window (the error
+// box, the file dialog) is open, the application window is disabled with the others: "Close"
+// on the task bar brings the modal window forward instead, minimizing hides the modal window
+// with the rest, and restoring shows it again and activates it.
 class TApplication {
 public:
     // Called with the error box in place of showing it; lets a test read the box.
@@ -55,8 +59,25 @@ public:
     // minimizing requests, otherwise at its layout position.
     void ShowMainWindow(int showCommand);
 
-    // Minimizes the application (the main window with it).
+    // Minimizes the application: hides every window of the program with it.
     void Minimize();
+
+    // Restores the minimized application: shows the windows Minimize() hid, the main window
+    // among them, and activates the top one that takes input (the modal window, if one is open).
+    void Restore();
+
+    // While one lives, a modal window is open: the application window is disabled (the modal
+    // window disables its owner, the main window, itself).
+    class TModalScope {
+    public:
+        explicit TModalScope(TApplication& application);
+        ~TModalScope();
+        TModalScope(const TModalScope&) = delete;
+        TModalScope& operator=(const TModalScope&) = delete;
+
+    private:
+        TApplication& Owner;
+    };
 
     // Runs the message loop until the main window is closed; returns the exit code, 0.
     int Run();
@@ -65,8 +86,9 @@ public:
     void ProcessMessages();
 
     // Shows the modal error box for a failure whose message is `message` (ANSI): error icon, one
-    // OK button, caption Title(), text FailureReportText(message), owned by `owner`. Does
-    // nothing while an error box is already open.
+    // OK button, caption Title(), text FailureReportText(message), owned by `owner`, the
+    // application window disabled while it is open (TModalScope). Does nothing while an error
+    // box is already open.
     void ReportFailure(const std::string& message, HWND owner);
 
     // Replaces showing the error box by `hook` (none: show it).
@@ -79,6 +101,9 @@ private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     void DispatchOne(MSG& message);
+    // The program's shown top-level windows, the application window's own, top first.
+    std::vector<HWND> ShownWindows() const;
+    void ActivateTopWindow();
 
     HINSTANCE ModuleInstance;
     std::string ApplicationTitle;
@@ -88,6 +113,8 @@ private:
     HWND MainWindow = nullptr;
     TFailureBoxHook FailureBoxHook;
     bool FailureBoxOpen = false;
+    int ModalLevel = 0;
+    std::vector<HWND> HiddenByMinimize; // top first
 };
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 #include "win32/ansi_text.h"
 #include "win32/application.h"
 #include "win32/fonts.h"
+#include "win32/library_fault.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +20,13 @@ constexpr int ScrollLine = 8;
 
 [[noreturn]] void FailWindows(const std::string& what) {
     throw std::runtime_error(what + ": " + SystemErrorText(GetLastError()));
+}
+
+// The outer height of a closed drop-down list.
+int ClosedHeight(HWND list) {
+    RECT closed{};
+    GetWindowRect(list, &closed);
+    return closed.bottom - closed.top;
 }
 
 void GuardField(HWND field, const char* upperBound) {
@@ -41,7 +49,7 @@ std::string LayoutResource(HINSTANCE instance) {
 }
 
 TForm1::TForm1(TApplication& application, TQuorvixFunction quorvix)
-    : Application(application), LibraryFunction(std::move(quorvix)) {
+    : Application(application), LibraryFunction(CatchingFaults(std::move(quorvix))) {
     FormLayout = ReadFormLayout(LayoutResource(application.Instance()));
     AdaptedLayout = AdaptLayout(FormLayout, ScreenPixelsPerInch(), TGdiMeasure());
 
@@ -186,15 +194,20 @@ HWND TForm1::CreateControl(const TControlSpec& wanted, const TControlRow& row, i
         }
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         // The closed list as high as the table says; the selection field's item height is what
-        // sets it.
-        RECT closed{};
-        GetWindowRect(control, &closed);
+        // sets it. What the control adds to the item height it is given is its own (Wine adds
+        // more than it reports): ask for the difference, then correct by what is measured.
         const LRESULT fieldHeight =
             SendMessageA(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        const int difference = rect.Height - (closed.bottom - closed.top);
-        if (fieldHeight != CB_ERR && difference != 0) {
-            SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                         fieldHeight + difference);
+        if (fieldHeight != CB_ERR) {
+            LRESULT asked = fieldHeight;
+            for (int round = 0; round < 2; ++round) {
+                const int difference = rect.Height - ClosedHeight(control);
+                if (difference == 0) {
+                    break;
+                }
+                asked += difference;
+                SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+            }
         }
         // The drop-down part shows MaxVisibleItems entries: the window's height when dropped.
         const LRESULT itemHeight = SendMessageA(control, CB_GETITEMHEIGHT, 0, 0);
@@ -474,6 +487,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::Button1Click() {
+    TApplication::TModalScope modal(Application);
     if (OpenDialog1.Execute()) {
         SetWindowTextAnsi(Edit1, OpenDialog1.FileName());
     }

@@ -30,7 +30,8 @@ std::string LayoutResource(HINSTANCE instance);
 class TForm1 {
 public:
     // Creates the window, hidden, from the layout resource; "Start!" calls `quorvix`, the
-    // library's function. Throws ELayoutError or EXmlError when the layout cannot be read or
+    // library's function, and a fault of the processor inside it is a failure of the handler
+    // (CatchingFaults). Throws ELayoutError or EXmlError when the layout cannot be read or
     // lacks a control or handler, std::runtime_error when Windows refuses a window.
     TForm1(TApplication& application, TQuorvixFunction quorvix);
     ~TForm1();

@@ -154,6 +154,37 @@ TEST_F(TEvents, FailuresAreReportedWithTheFullStopRuleAndTheLoopGoesOn) {
     EXPECT_EQ(WindowText(Form->Edit2), "12");
 }
 
+TEST_F(TEvents, TheApplicationWindowIsDisabledWhileAModalWindowIsOpen) {
+    // What the error box and the file dialog find when they open: the application window
+    // disabled, and "Close" on the task bar ends nothing.
+    struct TSeen {
+        bool ApplicationEnabled = true;
+        bool MainWindowLeft = false;
+    };
+    auto look = [this] {
+        TSeen seen;
+        seen.ApplicationEnabled = IsWindowEnabled(Application().Handle()) != FALSE;
+        SendMessageA(Application().Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        Application().ProcessMessages();
+        seen.MainWindowLeft = IsWindow(Form->Handle()) != FALSE;
+        return seen;
+    };
+    std::vector<TSeen> seen;
+    Application().SetFailureBoxHook([&](const TFailureBox&) { seen.push_back(look()); });
+    Form->OpenDialog1.SetAnswerHook([&](OPENFILENAMEA&) -> std::optional<std::string> {
+        seen.push_back(look());
+        return std::nullopt;
+    });
+    Click(Form->Button2);
+    Click(Form->Button1);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const TSeen& modal : seen) {
+        EXPECT_FALSE(modal.ApplicationEnabled);
+        EXPECT_TRUE(modal.MainWindowLeft);
+    }
+    EXPECT_TRUE(IsWindowEnabled(Application().Handle()));
+}
+
 TEST_F(TEvents, SelectAFileFillsEdit1AndOffersTheLastFileAgain) {
     std::vector<OPENFILENAMEA> seen;
     std::vector<std::string> offered;

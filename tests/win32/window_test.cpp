@@ -23,6 +23,13 @@ int ExpectedPixelsPerInch() {
     return value != nullptr && std::string(value) == "96" ? 96 : 120;
 }
 
+// The face GDI draws for "MS Sans Serif": the font itself, or what stands in for it in a prefix
+// without it (TARN_EXPECTED_FACE).
+std::string ExpectedFace() {
+    const char* value = std::getenv("TARN_EXPECTED_FACE");
+    return value != nullptr ? value : "MS Sans Serif";
+}
+
 std::string ClassName(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof(name));
@@ -107,7 +114,7 @@ TEST_F(TWindowLayout, ControlsMatchTheLayoutModel) {
         EXPECT_STREQ(KindOf(control), ControlKindName(row.Kind));
         EXPECT_EQ(ClientRect(Form->Handle(), control), row.Rect);
         const TLiveFont font = FontOf(control);
-        EXPECT_EQ(font.Face, "MS Sans Serif");
+        EXPECT_EQ(font.Face, ExpectedFace());
         EXPECT_EQ(font.Asked, row.Font);
         EXPECT_EQ(WindowText(control), AnsiFromUtf8(row.Text));
         const auto place = std::find(tabSequence.begin(), tabSequence.end(), control);
