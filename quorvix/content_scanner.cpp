@@ -65,7 +65,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 break;
             case TClass::Regular:
                 State = TState::Word;
-                Token.assign(1, static_cast<char>(c));
+                Word[0] = static_cast<char>(c);
                 WordLength = 1;
                 break;
             case TClass::Delimiter:
@@ -83,16 +83,22 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 break; // ) > [ ] { } carry no name
             }
             break;
-        case TState::Word:
-            if (Classes[c] != TClass::Regular) {
+        case TState::Word: {
+            // Numbers and operators make most of a content stream: the word's rest at once.
+            size_t end = i;
+            while (end < length && Classes[data[end]] == TClass::Regular) {
+                if (WordLength < sizeof Word) {
+                    Word[WordLength] = static_cast<char>(data[end]);
+                }
+                ++WordLength;
+                ++end;
+            }
+            i = end;
+            if (i < length) {
                 EndWord();
-                continue; // the delimiter is read again in the new state
             }
-            if (WordLength < 3) {
-                Token.push_back(static_cast<char>(c));
-            }
-            ++WordLength;
-            break;
+            continue; // the delimiter is read again in the new state
+        }
         case TState::Name:
             if (Classes[c] != TClass::Regular) {
                 EndName();
@@ -128,11 +134,18 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
             break;
         }
         case TState::String:
+            // Up to the next byte that matters, at once.
+            while (c != '\\' && c != '(' && c != ')' && ++i < length) {
+                c = data[i];
+            }
+            if (i == length) {
+                continue;
+            }
             if (c == '\\') {
                 State = TState::StringEscape;
             } else if (c == '(') {
                 ++Depth;
-            } else if (c == ')' && --Depth == 0) {
+            } else if (--Depth == 0) {
                 State = TState::Space;
             }
             break;
@@ -177,15 +190,15 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
 
 void TContentScanner::EndWord() {
     State = TState::Space;
-    if (WordLength == 1 && Token[0] == 'q') {
+    if (WordLength == 1 && Word[0] == 'q') {
         ++Result.UnclosedSaves;
-    } else if (WordLength == 1 && Token[0] == 'Q') {
+    } else if (WordLength == 1 && Word[0] == 'Q') {
         if (Result.UnclosedSaves > 0) {
             --Result.UnclosedSaves;
         } else {
             ++Result.UnmatchedRestores;
         }
-    } else if (WordLength == 2 && Token == "ID") {
+    } else if (WordLength == 2 && Word[0] == 'I' && Word[1] == 'D') {
         State = TState::Image;
         ImageMatch = 0;
     }

@@ -65,7 +65,8 @@ private:
     bool Finished = false;
     bool Doubt = false;
     TState State = TState::Space;
-    std::string Token; // the name or the start of the word being read
+    std::string Token; // the name being read
+    char Word[2] = {}; // the start of the word being read: enough to tell q, Q and ID
     size_t WordLength = 0;
     int HexDigits = 0;
     int HexValue = 0;
