@@ -27,7 +27,7 @@ namespace {
 // tiny-50000: 90 against 233 ms), more than it saves where an object is read again (a copy of
 // a kept value costs a sixth to a tenth of parsing it: 1.2 against 12 µs for a name tree leaf
 // of 64 names). What reads the same object often keeps it itself.
-constexpr size_t StreamBudget = size_t{32} << 20;
+constexpr size_t StreamBudget = size_t{8} << 20;
 
 // One object stream, decoded.
 struct TObjectStream {
@@ -54,7 +54,7 @@ int64_t VersionOrder(const std::string& text) {
 
 // What parsed objects the reader keeps: those a run of a few hundred pages reads again and again
 // (pages, annotations, destinations, page tree nodes), within this many bytes of their text.
-constexpr size_t ParsedBudget = size_t{4} << 20;
+constexpr size_t ParsedBudget = size_t{2} << 20;
 
 // About how many bytes `value` takes as text: the cost of keeping it.
 size_t TextSize(const TValue& value) {
