@@ -134,13 +134,14 @@ TReadBack ExpectedReadBack(const TPageRun& run, bool stamped) {
     return expected;
 }
 
-// Tells whether the index just written to `written` reads back as `expected` says. Catches what
+// Tells whether the index just written to `file` reads back as `expected` says. Catches what
 // qpdf writes but cannot read again, such as the encryption of a big file whose encryption
-// dictionary lies about its key.
-bool ReadsBack(const fs::path& written, const TReadBack& expected) {
+// dictionary lies about its key, and an index that the caller cannot open (a umask that takes
+// away the caller's own read permission), which throws TQuorvixError(QUORVIX_E_WRITE).
+bool ReadsBack(TAtomicFile& file, const TReadBack& expected) {
     QPDF copy;
     MakeQuiet(copy);
-    auto input = std::make_shared<TFileSource>(written);
+    auto input = std::make_shared<TFileSource>(file.OpenForReading(), "index file");
     copy.processInputSource(input);
     // Its pages are counted through the object reader, which reads each page on its own where
     // qpdf would parse the whole object stream around it.
@@ -197,7 +198,7 @@ void WriteIndex(std::unique_ptr<TOpenedFile>& opened, int extensionLevel,
     // A result that says pages were written must mean those pages can be read.
     bool readable = false;
     if (!file.HasFailed()) {
-        RunStep(Writing, [&] { readable = ReadsBack(file.TemporaryPath(), expected); });
+        RunStep(Writing, [&] { readable = ReadsBack(file, expected); });
     }
     if (!readable) {
         throw TQuorvixError(QUORVIX_E_WRITE);
@@ -260,7 +261,7 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     stamp.BigFileName = bigFile.filename().string();
     BuildIndex(source, reader, *index, run, stamp);
 
-    TAtomicFile file(IndexPathFor(bigFile), input->Permissions());
+    TAtomicFile file(IndexPathFor(bigFile), input->Access());
     WriteIndex(opened, ExtensionLevel(reader, reader.Catalog()), index, file,
                !stamp.LinkText.empty(), options);
     return pages;

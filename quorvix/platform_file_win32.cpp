@@ -2,6 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
+#include "quorvix/file_calls.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,7 +14,7 @@
 #include <windows.h>
 
 // Windows files have no permission bits: the index file gets the access rights that its
-// directory gives new files, and Permissions() is always 0666.
+// directory gives new files, and Access() is always 0666 without a group.
 
 namespace quorvix {
 namespace {
@@ -38,27 +39,51 @@ std::wstring RandomSuffix(std::random_device& random) {
     return suffix;
 }
 
+// Marks `file` for deletion when its last handle is closed, or clears that mark.
+bool MarkForDeletion(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof(disposition)) != FALSE;
+}
+
 } // namespace
 
 TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
-    // Other programs may go on reading, writing, renaming or deleting the file meanwhile.
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Other programs may go on reading, writing, renaming or deleting the file meanwhile. Opening
+    // waits for nothing; what was opened is looked at before anything is read.
+    HANDLE file =
+        calls::Create(path.c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) {
         throw TQuorvixError(QUORVIX_E_UNREADABLE);
     }
+    Adopt(reinterpret_cast<std::intptr_t>(file));
+}
+
+void TReadOnlyFile::Adopt(std::intptr_t handle) {
+    HANDLE file = Native(handle);
     LARGE_INTEGER size{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
-        (void)::CloseHandle(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !::GetFileSizeEx(file, &size)) {
+        (void)::CloseHandle(file); // only read from: nothing is lost
         throw TQuorvixError(QUORVIX_E_UNREADABLE);
     }
-    Handle = reinterpret_cast<std::intptr_t>(file);
+    Handle = handle;
     SizeValue = static_cast<int64_t>(size.QuadPart);
 }
 
+TReadOnlyFile::TReadOnlyFile(TReadOnlyFile&& other) noexcept
+    : Handle(other.Handle), SizeValue(other.SizeValue), AccessValue(other.AccessValue) {
+    other.Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
 TReadOnlyFile::~TReadOnlyFile() {
-    (void)::CloseHandle(Native(Handle));
+    if (IsOpen(Handle)) {
+        (void)::CloseHandle(Native(Handle)); // only read from: nothing is lost
+    }
 }
 
 size_t TReadOnlyFile::ReadAt(char* data, size_t length, int64_t offset) {
@@ -86,18 +111,21 @@ size_t TReadOnlyFile::ReadAt(char* data, size_t length, int64_t offset) {
     return got;
 }
 
-TReplacementFile::TReplacementFile(std::filesystem::path target, uint32_t)
+TReplacementFile::TReplacementFile(std::filesystem::path target, const TFileAccess& access)
     : Target(std::move(target)) {
+    CreateNamed(access);
+}
+
+void TReplacementFile::CreateNamed(const TFileAccess&) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Short, so that it fits wherever the final name fits. Others may read it (the library
-        // reads it back before it replaces the target), but neither write nor delete it.
+        // Short, so that it fits wherever the final name fits. Others may read it, but neither
+        // write nor delete it; DELETE and FILE_SHARE_DELETE let Replace move it while it is open.
         std::wstring name = L".quorvix-" + RandomSuffix(random);
         std::filesystem::path candidate = Target.parent_path() / name;
-        HANDLE file = ReplacementFaultDue(TReplacementStep::Create)
-                          ? (::SetLastError(ERROR_DISK_FULL), INVALID_HANDLE_VALUE)
-                          : ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = calls::Create(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -107,6 +135,12 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, uint32_t)
         }
         Handle = reinterpret_cast<std::intptr_t>(file);
         Temporary = candidate;
+        // Until it is complete the system deletes it when its handle is closed, also when the
+        // process ends first.
+        if (!MarkForDeletion(file, true)) {
+            Discard();
+            throw TQuorvixError(QUORVIX_E_WRITE);
+        }
         return;
     }
     throw TQuorvixError(QUORVIX_E_WRITE);
@@ -120,8 +154,7 @@ void TReplacementFile::Write(const char* data, size_t length) {
     while (length > 0) {
         DWORD want = static_cast<DWORD>(std::min(length, MaxTransfer));
         DWORD n = 0;
-        if (!IsOpen(Handle) || ReplacementFaultDue(TReplacementStep::Write) ||
-            !::WriteFile(Native(Handle), data, want, &n, nullptr) || n == 0) {
+        if (!IsOpen(Handle) || !calls::Write(Native(Handle), data, want, &n) || n == 0) {
             Discard();
             throw TQuorvixError(QUORVIX_E_WRITE);
         }
@@ -130,17 +163,38 @@ void TReplacementFile::Write(const char* data, size_t length) {
     }
 }
 
+TReadOnlyFile TReplacementFile::OpenForReading() {
+    // A file marked for deletion opens by name for nobody: read through a handle of its own.
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    HANDLE process = ::GetCurrentProcess();
+    if (!IsOpen(Handle) || !::DuplicateHandle(process, Native(Handle), process, &copy,
+                                              GENERIC_READ, FALSE, 0)) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    TReadOnlyFile file;
+    try {
+        file.Adopt(reinterpret_cast<std::intptr_t>(copy));
+    } catch (const TQuorvixError&) {
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    return file;
+}
+
 void TReplacementFile::Replace() {
-    bool ok = IsOpen(Handle) && !ReplacementFaultDue(TReplacementStep::Flush) &&
-              ::FlushFileBuffers(Native(Handle));
-    bool closed = IsOpen(Handle) && ::CloseHandle(Native(Handle));
-    ok = closed && !ReplacementFaultDue(TReplacementStep::Close) && ok;
+    // Flushed and unmarked, it is closed before it is moved: only a process that ends in between
+    // leaves the complete file under its temporary name.
+    bool ok = IsOpen(Handle) && calls::Flush(Native(Handle)) &&
+              MarkForDeletion(Native(Handle), false);
+    if (!ok) {
+        Discard();
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    bool closed = calls::Close(Native(Handle));
     Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     // Fails, and changes nothing, while another program holds the target open without letting
     // others delete it.
-    if (!ok || ReplacementFaultDue(TReplacementStep::Replace) ||
-        !::MoveFileExW(Temporary.c_str(), Target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!closed || !calls::Move(Temporary.c_str(), Target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         Discard();
         throw TQuorvixError(QUORVIX_E_WRITE);
     }
@@ -149,7 +203,9 @@ void TReplacementFile::Replace() {
 
 void TReplacementFile::Discard() noexcept {
     if (IsOpen(Handle)) {
-        (void)::CloseHandle(Native(Handle));
+        // Marked for deletion, the file goes with its handle; DeleteFileW below is for one that is
+        // not marked (any more).
+        (void)calls::Close(Native(Handle));
         Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     }
     if (!Temporary.empty()) {

@@ -17,10 +17,14 @@ TEST(AtomicFile, ReplacesTheFinalFileOnlyOnCommit) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         Put(file, "new");
         EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
+#ifdef _WIN32
         EXPECT_EQ(dir.Names().size(), 2u); // the temporary file beside it
+#else
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pdf"}); // the new one is unnamed
+#endif
         file.Commit();
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "new");
@@ -31,7 +35,7 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         Put(file, "half written");
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
@@ -41,13 +45,13 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
 TEST(AtomicFile, FailuresAreWriteErrors) {
     TTempDir dir;
     try {
-        TAtomicFile file(dir / "missing-dir" / "out.pdf", 0666);
+        TAtomicFile file(dir / "missing-dir" / "out.pdf", TFileAccess{});
         FAIL() << "created a file in a missing directory";
     } catch (const TQuorvixError& e) {
         EXPECT_EQ(e.GetCode(), QUORVIX_E_WRITE);
     }
     fs::create_directories(dir / "out.pdf" / "inside");
-    TAtomicFile file(dir / "out.pdf", 0666);
+    TAtomicFile file(dir / "out.pdf", TFileAccess{});
     Put(file, "data");
     try {
         file.Commit();

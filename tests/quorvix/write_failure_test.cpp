@@ -1,7 +1,7 @@
 // What a failing disk, a private big file and odd names do to the index file: nothing is lost,
 // nothing opened wider, nothing reported that did not happen.
 #include "quorvix.h"
-#include "quorvix/platform_file.h"
+#include "tests/quorvix/failing_file_calls.h"
 #include "tests/quorvix/test_support.h"
 
 #include <cstdlib>
@@ -48,42 +48,53 @@ std::string ImagePdf(int pages) {
     return RawPdf(objects);
 }
 
-// Turns every injected fault off when a test ends, however it ends.
-struct TNoFaultsAfter {
-    ~TNoFaultsAfter() {
-        for (int step = 0; step < static_cast<int>(TReplacementStep::Count); ++step) {
-            InjectReplacementFault(static_cast<TReplacementStep>(step), 0);
-        }
-    }
-};
-
 TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
     struct TCase {
         const char* Name;
         TReplacementStep Step;
         int Nth;
+        bool UnnamedOnly; // a step only an unnamed file (Linux's O_TMPFILE) has
     } cases[] = {
-        {"creating the temporary file", TReplacementStep::Create, 1},
-        {"the first write", TReplacementStep::Write, 1},
-        {"a later write", TReplacementStep::Write, 3},
-        {"flushing to disk", TReplacementStep::Flush, 1},
-        {"closing", TReplacementStep::Close, 1},
-        {"the rename", TReplacementStep::Replace, 1},
+        {"creating the temporary file", TReplacementStep::Create, 1, false},
+        {"the first write", TReplacementStep::Write, 1, false},
+        {"a later write", TReplacementStep::Write, 3, false},
+        {"flushing to disk", TReplacementStep::Flush, 1, false},
+        {"closing", TReplacementStep::Close, 1, false},
+        {"the rename", TReplacementStep::Replace, 1, false},
+#ifndef _WIN32
+        {"naming the unnamed file beside the older index", TReplacementStep::Replace, 2, true},
+        {"the rename after naming it", TReplacementStep::Replace, 3, true},
+#endif
     };
-    TNoFaultsAfter noFaults;
-    for (const TCase& c : cases) {
-        for (bool directory : {false, true}) {
-            SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file"));
-            TTempDir dir;
-            WriteFileBytes(dir / "big.pdf", ImagePdf(4));
-            ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
-            const std::string older = ReadFileBytes(dir / "big-idx.pdf");
+    TRealFileCallsAfter realCalls;
+#ifdef _WIN32
+    const bool unnamedModes[] = {false};
+#else
+    const bool unnamedModes[] = {true, false};
+#endif
+    for (bool unnamed : unnamedModes) {
+        for (const TCase& c : cases) {
+            if (c.UnnamedOnly && !unnamed) {
+                continue;
+            }
+            for (bool directory : {false, true}) {
+                SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file") +
+                             (unnamed ? "" : ", no unnamed files"));
+#ifndef _WIN32
+                PretendNoUnnamedFiles(!unnamed);
+#endif
+                TTempDir dir;
+                WriteFileBytes(dir / "big.pdf", ImagePdf(4));
+                ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+                const std::string older = ReadFileBytes(dir / "big-idx.pdf");
 
-            InjectReplacementFault(c.Step, c.Nth);
-            EXPECT_EQ(RunIndex(directory ? dir.Path() : dir / "big.pdf", 1, 4), QUORVIX_E_WRITE);
-            InjectReplacementFault(c.Step, 0);
-            EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
-            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+                InjectReplacementFault(c.Step, c.Nth);
+                EXPECT_EQ(RunIndex(directory ? dir.Path() : dir / "big.pdf", 1, 4),
+                          QUORVIX_E_WRITE);
+                InjectReplacementFault(c.Step, 0);
+                EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
+                EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+            }
         }
     }
 }
