@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#  include "tests/quorvix/child_process.h"
+
 #  include <sys/mount.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
@@ -153,6 +155,70 @@ TEST(WriteFailure, TheIndexIsNeverMoreOpenThanTheBigFile) {
         struct stat info {};
         ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.Index);
+    }
+}
+// A spare group that no user here belongs to, and a second one.
+constexpr gid_t SpareGroup = 4242;
+constexpr gid_t OtherSpareGroup = 4343;
+
+TEST(WriteFailure, TheIndexIsInTheBigFilesGroupOrHasNoGroupRights) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files other groups and running as other users needs root";
+    }
+    struct TCase {
+        const char* Name;
+        unsigned BigFile;
+        bool AsNobody;           // else root
+        bool NobodyInSpareGroup; // the caller may give files the big file's group
+        bool SetgidDirectory;    // new files get the directory's group
+        bool InSpareGroup;       // the index's group: the big file's, or else the caller's own
+        unsigned Index;
+    } cases[] = {
+        {"root", 0640, false, false, false, true, 0640},
+        {"root, a setgid directory of another group", 0640, false, false, true, true, 0640},
+        {"a member of the big file's group", 0640, true, true, false, true, 0640},
+        {"an ordinary user outside the big file's group", 0644, true, false, false, false, 0604},
+        {"the same in a setgid directory", 0664, true, false, true, false, 0604},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 2);
+        ASSERT_EQ(::chown(big.c_str(), 0, SpareGroup), 0);
+        ASSERT_EQ(::chmod(big.c_str(), c.BigFile), 0);
+        // Anyone may write the directory; a setgid one gives new files its own group.
+        ASSERT_EQ(::chown(dir.Path().c_str(), 0, OtherSpareGroup), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), c.SetgidDirectory ? 02777 : 0777), 0);
+        TIdentity nobody = Nobody();
+        if (c.NobodyInSpareGroup) {
+            nobody.Groups = {SpareGroup};
+        }
+        TChildEnd end = RunInChild([&] { return RunIndex(big, 1, 2); },
+                                   c.AsNobody ? &nobody : nullptr, 022);
+        ASSERT_TRUE(end.Returned);
+        ASSERT_EQ(end.Result, 2);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid == SpareGroup, c.InSpareGroup) << "group " << info.st_gid;
+        EXPECT_EQ(info.st_mode & 07777, c.Index);
+    }
+}
+
+TEST(WriteFailure, AnIndexTheCallerCannotReadBackIsAWriteError) {
+    // With the umask 0777 the index would have no permissions: not even its writer could read it.
+    TIdentity nobody = Nobody();
+    const TIdentity* caller = ::geteuid() == 0 ? &nobody : nullptr; // root reads anything
+    for (bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "directory mode" : "one file");
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 2);
+        ASSERT_EQ(::chmod(big.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        TChildEnd end = RunInChild([&] { return RunIndex(directory ? dir.Path() : big, 1, 2); },
+                                   caller, 0777);
+        ASSERT_TRUE(end.Returned);
+        EXPECT_EQ(end.Result, QUORVIX_E_WRITE);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
     }
 }
 #endif
