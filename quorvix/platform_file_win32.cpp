@@ -52,10 +52,9 @@ bool MarkForDeletion(HANDLE file, bool deleted) {
 TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
     // Other programs may go on reading, writing, renaming or deleting the file meanwhile. Opening
     // waits for nothing; what was opened is looked at before anything is read.
-    HANDLE file =
-        calls::Create(path.c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = calls::Create(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) {
         throw TQuorvixError(QUORVIX_E_UNREADABLE);
     }
@@ -123,9 +122,9 @@ void TReplacementFile::CreateNamed(const TFileAccess&) {
         // write nor delete it; DELETE and FILE_SHARE_DELETE let Replace move it while it is open.
         std::wstring name = L".quorvix-" + RandomSuffix(random);
         std::filesystem::path candidate = Target.parent_path() / name;
-        HANDLE file = calls::Create(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL);
+        HANDLE file =
+            calls::Create(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -167,8 +166,8 @@ TReadOnlyFile TReplacementFile::OpenForReading() {
     // A file marked for deletion opens by name for nobody: read through a handle of its own.
     HANDLE copy = INVALID_HANDLE_VALUE;
     HANDLE process = ::GetCurrentProcess();
-    if (!IsOpen(Handle) || !::DuplicateHandle(process, Native(Handle), process, &copy,
-                                              GENERIC_READ, FALSE, 0)) {
+    if (!IsOpen(Handle) ||
+        !::DuplicateHandle(process, Native(Handle), process, &copy, GENERIC_READ, FALSE, 0)) {
         throw TQuorvixError(QUORVIX_E_WRITE);
     }
     TReadOnlyFile file;
@@ -183,8 +182,8 @@ TReadOnlyFile TReplacementFile::OpenForReading() {
 void TReplacementFile::Replace() {
     // Flushed and unmarked, it is closed before it is moved: only a process that ends in between
     // leaves the complete file under its temporary name.
-    bool ok = IsOpen(Handle) && calls::Flush(Native(Handle)) &&
-              MarkForDeletion(Native(Handle), false);
+    bool ok =
+        IsOpen(Handle) && calls::Flush(Native(Handle)) && MarkForDeletion(Native(Handle), false);
     if (!ok) {
         Discard();
         throw TQuorvixError(QUORVIX_E_WRITE);

@@ -15,8 +15,8 @@ TIdentity Nobody() {
     return TIdentity{65534, 65534, {}};
 }
 
-TChildEnd RunInChild(const std::function<int32_t()>& work, const TIdentity* identity,
-                     mode_t umask, const std::function<void(pid_t)>& started) {
+TChildEnd RunInChild(const std::function<int32_t()>& work, const TIdentity* identity, mode_t umask,
+                     const std::function<void(pid_t)>& started) {
     int channel[2];
     if (::pipe(channel) != 0) {
         throw std::runtime_error("pipe failed");

@@ -193,8 +193,8 @@ TEST(WriteFailure, TheIndexIsInTheBigFilesGroupOrHasNoGroupRights) {
         if (c.NobodyInSpareGroup) {
             nobody.Groups = {SpareGroup};
         }
-        TChildEnd end = RunInChild([&] { return RunIndex(big, 1, 2); },
-                                   c.AsNobody ? &nobody : nullptr, 022);
+        TChildEnd end =
+            RunInChild([&] { return RunIndex(big, 1, 2); }, c.AsNobody ? &nobody : nullptr, 022);
         ASSERT_TRUE(end.Returned);
         ASSERT_EQ(end.Result, 2);
         struct stat info {};
@@ -214,8 +214,8 @@ TEST(WriteFailure, AnIndexTheCallerCannotReadBackIsAWriteError) {
         fs::path big = PlainPdf(dir, "big.pdf", 2);
         ASSERT_EQ(::chmod(big.c_str(), 0644), 0);
         ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-        TChildEnd end = RunInChild([&] { return RunIndex(directory ? dir.Path() : big, 1, 2); },
-                                   caller, 0777);
+        TChildEnd end =
+            RunInChild([&] { return RunIndex(directory ? dir.Path() : big, 1, 2); }, caller, 0777);
         ASSERT_TRUE(end.Returned);
         EXPECT_EQ(end.Result, QUORVIX_E_WRITE);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
