@@ -22,6 +22,8 @@ BOOL Write(HANDLE file, const void* data, DWORD length, DWORD* written);
 BOOL Flush(HANDLE file);
 BOOL Close(HANDLE file);
 BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags);
+// CreateHardLinkW(to, from, nullptr)
+BOOL Link(const wchar_t* to, const wchar_t* from);
 #else
 int Open(const char* path, int flags, mode_t mode);
 ssize_t Write(int fd, const void* data, size_t length);

@@ -22,4 +22,8 @@ BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
     return ::MoveFileExW(from, to, flags);
 }
 
+BOOL Link(const wchar_t* to, const wchar_t* from) {
+    return ::CreateHardLinkW(to, from, nullptr);
+}
+
 } // namespace quorvix::calls

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -39,12 +40,17 @@ std::wstring RandomSuffix(std::random_device& random) {
     return suffix;
 }
 
-// Marks `file` for deletion when its last handle is closed, or clears that mark.
-bool MarkForDeletion(HANDLE file, bool deleted) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = deleted ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                        sizeof(disposition)) != FALSE;
+// A name beside `target` for a temporary file: short, so that it fits wherever the final name
+// fits.
+std::filesystem::path TemporaryName(const std::filesystem::path& target,
+                                    std::random_device& random) {
+    return target.parent_path() / (L".quorvix-" + RandomSuffix(random));
+}
+
+// What CreateHardLinkW says on a volume without hard links (FAT, exFAT, many network shares).
+bool NoHardLinks(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -118,13 +124,13 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, const TFileAcce
 void TReplacementFile::CreateNamed(const TFileAccess&) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Short, so that it fits wherever the final name fits. Others may read it, but neither
-        // write nor delete it; DELETE and FILE_SHARE_DELETE let Replace move it while it is open.
-        std::wstring name = L".quorvix-" + RandomSuffix(random);
-        std::filesystem::path candidate = Target.parent_path() / name;
-        HANDLE file =
-            calls::Create(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                          FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        // Deleted by the system when its handle is closed, also when the process ends first: only
+        // a second name, given once it is complete, outlasts it. Others may read it, but neither
+        // write nor delete it.
+        std::filesystem::path candidate = TemporaryName(Target, random);
+        HANDLE file = calls::Create(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -134,12 +140,6 @@ void TReplacementFile::CreateNamed(const TFileAccess&) {
         }
         Handle = reinterpret_cast<std::intptr_t>(file);
         Temporary = candidate;
-        // Until it is complete the system deletes it when its handle is closed, also when the
-        // process ends first.
-        if (!MarkForDeletion(file, true)) {
-            Discard();
-            throw TQuorvixError(QUORVIX_E_WRITE);
-        }
         return;
     }
     throw TQuorvixError(QUORVIX_E_WRITE);
@@ -163,7 +163,6 @@ void TReplacementFile::Write(const char* data, size_t length) {
 }
 
 TReadOnlyFile TReplacementFile::OpenForReading() {
-    // A file marked for deletion opens by name for nobody: read through a handle of its own.
     HANDLE copy = INVALID_HANDLE_VALUE;
     HANDLE process = ::GetCurrentProcess();
     if (!IsOpen(Handle) ||
@@ -179,17 +178,96 @@ TReadOnlyFile TReplacementFile::OpenForReading() {
     return file;
 }
 
+namespace {
+
+// Copies all of `from` into the new file `to` and flushes it; false when the system fails.
+bool CopyInto(HANDLE from, HANDLE to) {
+    std::vector<char> block(64 * 1024);
+    for (uint64_t at = 0;;) {
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(from, block.data(), static_cast<DWORD>(block.size()), &got, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        for (DWORD done = 0; done < got;) {
+            DWORD n = 0;
+            if (!calls::Write(to, block.data() + done, got - done, &n) || n == 0) {
+                return false;
+            }
+            done += n;
+        }
+        at += got;
+    }
+    return calls::Flush(to) != FALSE;
+}
+
+// Gives the complete file `file`, named `first`, a second name beside `target` and returns it:
+// a hard link, which outlasts the first name when the file's handle is closed, or on a volume
+// without hard links a copy. Empty when the system fails.
+std::filesystem::path SecondName(HANDLE file, const std::filesystem::path& first,
+                                 const std::filesystem::path& target) {
+    std::random_device random;
+    bool links = true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = TemporaryName(target, random);
+        if (links) {
+            if (calls::Link(candidate.c_str(), first.c_str())) {
+                return candidate;
+            }
+            DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            if (!NoHardLinks(error)) {
+                return {};
+            }
+            links = false;
+        }
+        HANDLE copy =
+            calls::Create(candidate.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (copy == INVALID_HANDLE_VALUE) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            return {};
+        }
+        bool whole = CopyInto(file, copy);
+        if (!calls::Close(copy) || !whole) {
+            (void)::DeleteFileW(candidate.c_str());
+            return {};
+        }
+        return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
 void TReplacementFile::Replace() {
-    // Flushed and unmarked, it is closed before it is moved: only a process that ends in between
-    // leaves the complete file under its temporary name.
-    bool ok =
-        IsOpen(Handle) && calls::Flush(Native(Handle)) && MarkForDeletion(Native(Handle), false);
-    if (!ok) {
+    if (!IsOpen(Handle) || !calls::Flush(Native(Handle))) {
         Discard();
         throw TQuorvixError(QUORVIX_E_WRITE);
     }
+    // Only a process that ends between naming the complete file and moving it over the target
+    // leaves it behind, complete, under its second name.
+    std::filesystem::path second = SecondName(Native(Handle), Temporary, Target);
+    if (second.empty()) {
+        Discard();
+        throw TQuorvixError(QUORVIX_E_WRITE);
+    }
+    // Closed, the first name goes; the second one is the file now.
     bool closed = calls::Close(Native(Handle));
     Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    Temporary = second;
     // Fails, and changes nothing, while another program holds the target open without letting
     // others delete it.
     if (!closed || !calls::Move(Temporary.c_str(), Target.c_str(),
@@ -202,10 +280,10 @@ void TReplacementFile::Replace() {
 
 void TReplacementFile::Discard() noexcept {
     if (IsOpen(Handle)) {
-        // Marked for deletion, the file goes with its handle; DeleteFileW below is for one that is
-        // not marked (any more).
+        // Opened to be deleted on close: the file goes with its handle.
         (void)calls::Close(Native(Handle));
         Handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+        Temporary.clear();
     }
     if (!Temporary.empty()) {
         (void)::DeleteFileW(Temporary.c_str());

@@ -20,8 +20,10 @@ constexpr size_t StepCount = static_cast<size_t>(TReplacementStep::Count);
 
 // For each step, how many more times it runs before it fails (or stops the process); 0: never.
 std::array<int, StepCount> Faults{};
+#ifndef _WIN32
 std::array<int, StepCount> Stops{};
 std::array<int, StepCount> StopSignals{};
+#endif
 bool NoUnnamedFiles = false;
 std::function<void(const char*)> BeforeOpen;
 
@@ -46,14 +48,14 @@ void InjectReplacementFault(TReplacementStep step, int nth) {
     Faults[static_cast<size_t>(step)] = nth < 0 ? 0 : nth;
 }
 
+void PretendNoUnnamedFiles(bool pretend) {
+    NoUnnamedFiles = pretend;
+}
+
 #ifndef _WIN32
 void StopAtReplacementStep(TReplacementStep step, int nth, int signal) {
     Stops[static_cast<size_t>(step)] = nth < 0 ? 0 : nth;
     StopSignals[static_cast<size_t>(step)] = signal;
-}
-
-void PretendNoUnnamedFiles(bool pretend) {
-    NoUnnamedFiles = pretend;
 }
 
 void BeforeOpeningForReading(std::function<void(const char* path)> beforeOpen) {
@@ -63,7 +65,9 @@ void BeforeOpeningForReading(std::function<void(const char* path)> beforeOpen) {
 
 TRealFileCallsAfter::~TRealFileCallsAfter() {
     Faults = {};
+#ifndef _WIN32
     Stops = {};
+#endif
     NoUnnamedFiles = false;
     BeforeOpen = nullptr;
 }
@@ -134,6 +138,18 @@ BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
         return FALSE;
     }
     return ::MoveFileExW(from, to, flags);
+}
+
+BOOL Link(const wchar_t* to, const wchar_t* from) {
+    if (test::NoUnnamedFiles) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (FaultDue(TReplacementStep::Replace)) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return ::CreateHardLinkW(to, from, nullptr);
 }
 #else
 int Open(const char* path, int flags, mode_t mode) {

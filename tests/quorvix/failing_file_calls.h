@@ -15,13 +15,14 @@ enum class TReplacementStep { Create, Write, Flush, Close, Replace, Count };
 // 1: 1 is the next one); 0 turns that fault off. One process, one thread.
 void InjectReplacementFault(TReplacementStep step, int nth);
 
+// Makes the file system look as if it could not name a file only once it is complete: Linux's
+// O_TMPFILE fails with EOPNOTSUPP, Windows' CreateHardLinkW with ERROR_NOT_SUPPORTED (as on FAT).
+void PretendNoUnnamedFiles(bool pretend);
+
 #ifndef _WIN32
 // Makes the process end with `signal` just before the `nth` next `step` of writing an index
 // file; 0 turns that off.
 void StopAtReplacementStep(TReplacementStep step, int nth, int signal);
-
-// Makes the file system look as if it had no unnamed files (O_TMPFILE fails with EOPNOTSUPP).
-void PretendNoUnnamedFiles(bool pretend);
 
 // Runs `beforeOpen` with the path of each file the library opens for reading, just before it is
 // opened; an empty function turns that off.

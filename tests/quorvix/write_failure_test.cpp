@@ -55,7 +55,7 @@ TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
         const char* Name;
         TReplacementStep Step;
         int Nth;
-        bool UnnamedOnly; // a step only an unnamed file (Linux's O_TMPFILE) has
+        bool UnnamedOnly; // a step only a file named once complete (O_TMPFILE, a hard link) has
     } cases[] = {
         {"creating the temporary file", TReplacementStep::Create, 1, false},
         {"the first write", TReplacementStep::Write, 1, false},
@@ -63,18 +63,15 @@ TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
         {"flushing to disk", TReplacementStep::Flush, 1, false},
         {"closing", TReplacementStep::Close, 1, false},
         {"the rename", TReplacementStep::Replace, 1, false},
-#ifndef _WIN32
+#ifdef _WIN32
+        {"the move after naming the complete file", TReplacementStep::Replace, 2, true},
+#else
         {"naming the unnamed file beside the older index", TReplacementStep::Replace, 2, true},
         {"the rename after naming it", TReplacementStep::Replace, 3, true},
 #endif
     };
     TRealFileCallsAfter realCalls;
-#ifdef _WIN32
-    const bool unnamedModes[] = {false};
-#else
-    const bool unnamedModes[] = {true, false};
-#endif
-    for (bool unnamed : unnamedModes) {
+    for (bool unnamed : {true, false}) {
         for (const TCase& c : cases) {
             if (c.UnnamedOnly && !unnamed) {
                 continue;
@@ -82,9 +79,7 @@ TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
             for (bool directory : {false, true}) {
                 SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file") +
                              (unnamed ? "" : ", no unnamed files"));
-#ifndef _WIN32
                 PretendNoUnnamedFiles(!unnamed);
-#endif
                 TTempDir dir;
                 WriteFileBytes(dir / "big.pdf", ImagePdf(4));
                 ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
