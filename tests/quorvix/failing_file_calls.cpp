@@ -184,7 +184,8 @@ ssize_t Write(int fd, const void* data, size_t length) {
 }
 
 int Sync(int fd) {
-    if (Writing.count(fd) != 0 && FaultDue(TReplacementStep::Flush)) {
+    // The index file's own flush, then the directory's after the rename.
+    if (FaultDue(TReplacementStep::Flush)) {
         errno = EIO;
         return -1;
     }

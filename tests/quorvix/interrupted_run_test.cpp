@@ -19,14 +19,8 @@
 namespace quorvix::test {
 namespace {
 
-// A big file large enough that writing its index takes many writes.
-fs::path BigPdf(const TTempDir& dir, const std::string& name) {
-    TPdfBuilder builder;
-    builder.AddPages(400);
-    fs::path path = dir / name;
-    builder.Save(path);
-    return path;
-}
+// Pages enough that writing their index takes many writes.
+constexpr int BigPages = 400;
 
 TEST(Interrupted, ANameThatBecomesAFifoJustBeforeItIsOpenedIsUnreadable) {
     struct TCase {
@@ -91,7 +85,7 @@ TEST(Interrupted, ARunKilledAtAnyStepOfWritingLeavesNothingAndKeepsTheOlderIndex
     };
     TRealFileCallsAfter realCalls;
     TTempDir dir;
-    fs::path big = BigPdf(dir, "big.pdf");
+    fs::path big = PlainPdf(dir, "big.pdf", BigPages);
     ASSERT_EQ(RunIndex(big, 1, 1), 1);
     const std::string older = ReadFileBytes(dir / "big-idx.pdf");
     for (int signal : {SIGKILL, SIGTERM}) {
@@ -99,7 +93,7 @@ TEST(Interrupted, ARunKilledAtAnyStepOfWritingLeavesNothingAndKeepsTheOlderIndex
             SCOPED_TRACE(std::string(c.Name) + ", signal " + std::to_string(signal));
             TChildEnd end = RunInChild([&] {
                 StopAtReplacementStep(c.Step, c.Nth, signal);
-                return RunIndex(big, 1, 400);
+                return RunIndex(big, 1, BigPages);
             });
             EXPECT_EQ(end.Signal, signal);
             EXPECT_EQ(LeftOver(dir), std::vector<std::string>{});
@@ -113,7 +107,7 @@ TEST(Interrupted, KilledBetweenNamingAndRenamingTheCompleteIndexIsLeftUnderItsTe
     // for the instant before it is renamed over the older index.
     TRealFileCallsAfter realCalls;
     TTempDir dir;
-    fs::path big = BigPdf(dir, "big.pdf");
+    fs::path big = PlainPdf(dir, "big.pdf", BigPages);
     ASSERT_EQ(RunIndex(big, 1, 1), 1);
     const std::string older = ReadFileBytes(dir / "big-idx.pdf");
     TChildEnd end = RunInChild([&] {
@@ -131,12 +125,12 @@ TEST(Interrupted, KilledBetweenNamingAndRenamingTheCompleteIndexIsLeftUnderItsTe
 TEST(Interrupted, RunsKilledAtManyMomentsLeaveNoPartOfAnIndex) {
     TRealFileCallsAfter realCalls;
     TTempDir dir;
-    fs::path big = BigPdf(dir, "big.pdf");
-    ASSERT_EQ(RunIndex(big, 1, 400), 400);
+    fs::path big = PlainPdf(dir, "big.pdf", BigPages);
+    ASSERT_EQ(RunIndex(big, 1, BigPages), BigPages);
     const std::string index = ReadFileBytes(dir / "big-idx.pdf");
     // The moments spread over one whole run and a little past it; every run writes the same bytes.
     auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunIndex(big, 1, 400), 400);
+    ASSERT_EQ(RunIndex(big, 1, BigPages), BigPages);
     auto oneRun = std::chrono::steady_clock::now() - begin;
     constexpr int Kills = 40;
     for (int i = 0; i < Kills; ++i) {
@@ -147,7 +141,7 @@ TEST(Interrupted, RunsKilledAtManyMomentsLeaveNoPartOfAnIndex) {
         TChildEnd end = RunInChild(
             [&] {
                 for (;;) {
-                    (void)RunIndex(big, 1, 400);
+                    (void)RunIndex(big, 1, BigPages);
                 }
                 return 0;
             },

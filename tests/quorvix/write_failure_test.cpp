@@ -152,6 +152,23 @@ TEST(WriteFailure, TheIndexIsNeverMoreOpenThanTheBigFile) {
         EXPECT_EQ(info.st_mode & 07777, c.Index);
     }
 }
+TEST(WriteFailure, AFailingFlushOfTheDirectoryAfterTheRenameIsAWriteError) {
+    // The new index is in place then, but may not last: the caller hears of it.
+    TRealFileCallsAfter realCalls;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "no unnamed files");
+        PretendNoUnnamedFiles(!unnamed);
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 3);
+        ASSERT_EQ(RunIndex(big, 1, 1), 1);
+        InjectReplacementFault(TReplacementStep::Flush, 2);
+        EXPECT_EQ(RunIndex(big, 1, 3), QUORVIX_E_WRITE);
+        InjectReplacementFault(TReplacementStep::Flush, 0);
+        EXPECT_EQ(ReadPdf(dir / "big-idx.pdf").Pages.size(), 3u);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+    }
+}
+
 // A spare group that no user here belongs to, and a second one.
 constexpr gid_t SpareGroup = 4242;
 constexpr gid_t OtherSpareGroup = 4343;
