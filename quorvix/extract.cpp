@@ -293,6 +293,8 @@ int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
     settings.TextColour = textColour;
 
     fs::path path = PathFromCallerText(fileName);
+    // By name only to tell a file from a directory: each big file is checked again on what was
+    // opened (TReadOnlyFile), so a name that has changed meanwhile neither hangs nor misleads.
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {

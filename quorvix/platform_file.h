@@ -62,9 +62,11 @@ private:
 // name beside it that is at once renamed over `target` (only a run killed in that instant leaves
 // the complete, flushed file under the temporary name). Where the file system has no unnamed
 // files, the data goes to a temporary file created exclusively beside `target` from the start.
-// Windows: a temporary file created exclusively beside `target`, marked for deletion until
-// Replace, so that the system removes it when the process ends before; Replace clears the mark,
-// closes it and moves it over `target`.
+// Windows: a temporary file created exclusively beside `target` to be deleted when its handle is
+// closed, so that the system removes it also when the process ends first; Replace flushes it,
+// gives it a second temporary name (a hard link, or a copy where the volume has none), closes it
+// and moves the second name over `target` (only a run ended in between leaves the complete file
+// under that name).
 class TReplacementFile {
 public:
     // Creates the new file beside `target` with the permission bits of `access`, less those the
