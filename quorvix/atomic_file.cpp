@@ -13,8 +13,8 @@ constexpr size_t BlockSize = 64 * 1024;
 
 } // namespace
 
-TAtomicFile::TAtomicFile(std::filesystem::path finalPath, uint32_t permissions)
-    : Pipeline("index file", nullptr), File(std::move(finalPath), permissions) {
+TAtomicFile::TAtomicFile(std::filesystem::path finalPath, const TFileAccess& access)
+    : Pipeline("index file", nullptr), File(std::move(finalPath), access) {
     Buffer.reserve(BlockSize);
 }
 

@@ -15,9 +15,9 @@ namespace quorvix {
 // untouched. qpdf's writer sees it as a pipeline, the library's own (TPdfWriter) as a sink.
 class TAtomicFile : public Pipeline, public TByteSink {
 public:
-    // Creates the temporary file beside `finalPath` with the permission bits `permissions` (less
-    // the umask). Throws TQuorvixError(QUORVIX_E_WRITE).
-    TAtomicFile(std::filesystem::path finalPath, uint32_t permissions);
+    // Creates the new file beside `finalPath`, as open as `access` lets it be (less the umask;
+    // TReplacementFile). Throws TQuorvixError(QUORVIX_E_WRITE).
+    TAtomicFile(std::filesystem::path finalPath, const TFileAccess& access);
 
     // Pipeline: appends bytes; finish writes what is held back. Neither throws: qpdf's writer
     // finishes its pipelines in destructors. A failure is kept, later bytes are dropped, and
@@ -29,8 +29,9 @@ public:
     // when they, or any bytes before them, could not be written.
     void Put(const char* data, size_t length) override;
 
-    // The temporary file, complete once finish has run, for reading it back before Commit.
-    const std::filesystem::path& TemporaryPath() const { return File.TemporaryPath(); }
+    // What was written, complete once finish has run, opened for reading it back before Commit.
+    // Throws TQuorvixError(QUORVIX_E_WRITE) when the caller cannot read it.
+    TReadOnlyFile OpenForReading() { return File.OpenForReading(); }
 
     // Writes what is held back, flushes the file to disk and renames it to the final name.
     // Throws TQuorvixError(QUORVIX_E_WRITE); the temporary file is gone then.

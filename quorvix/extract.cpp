@@ -237,9 +237,10 @@ void ReadBackAndCommit(TAtomicFile& file, const TReadBack& expected) {
     file.finish();
     bool readable = false;
     if (!file.HasFailed()) {
+        // Opened anew, read-only: an index the caller may not read fails here (9010).
         RunStep(Writing, [&] {
-            TReadOnlyFile written(file.TemporaryPath());
-            TFileDocument document(written, file.TemporaryPath().string());
+            TReadOnlyFile written = file.OpenForReading();
+            TFileDocument document(written, "index file");
             readable = ReadsBack(document, expected);
         });
     }
@@ -271,7 +272,7 @@ int32_t ExtractWithQpdf(TFileSource& big, std::shared_ptr<InputSource> input,
     TIndexStamp stamp = StampOf(settings, bigFile);
     TReadBack expected;
     RunStep(Opening, [&] { expected = ExpectedReadBack(source, run, !stamp.LinkText.empty()); });
-    TAtomicFile file(IndexPathFor(bigFile), big.Permissions());
+    TAtomicFile file(IndexPathFor(bigFile), big.Access());
     if (!opened->Pdf.isEncrypted()) {
         RunStep(Opening, [&] { Build(source, run, stamp, file, options, bigFile); });
         opened.reset();
@@ -302,7 +303,8 @@ int32_t ExtractWithQpdf(TFileSource& big, std::shared_ptr<InputSource> input,
         RunStep(Writing, [&] {
             QPDF copy;
             MakeQuiet(copy);
-            copy.processInputSource(std::make_shared<TFileSource>(file.TemporaryPath()));
+            copy.processInputSource(
+                std::make_shared<TFileSource>(file.OpenForReading(), "index file"));
             TQpdfDocument document(copy);
             readable = ReadsBack(document, expected);
         });
@@ -326,7 +328,7 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
         TPageRun run = FindRun(source, settings.SeparateAtPage, count);
         TIndexStamp stamp = StampOf(settings, bigFile);
         TReadBack expected = ExpectedReadBack(source, run, !stamp.LinkText.empty());
-        TAtomicFile file(IndexPathFor(bigFile), big->Permissions());
+        TAtomicFile file(IndexPathFor(bigFile), big->Access());
         Build(source, run, stamp, file, options, bigFile);
         ReadBackAndCommit(file, expected);
         return static_cast<int32_t>(run.Pages.size());
@@ -366,6 +368,8 @@ int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
     settings.TextColour = textColour;
 
     fs::path path = PathFromCallerText(fileName);
+    // By name only to tell a file from a directory: each big file is checked again on what was
+    // opened (TReadOnlyFile), so a name that has changed meanwhile neither hangs nor misleads.
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {

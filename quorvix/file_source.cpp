@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvix {
 namespace {
@@ -13,7 +14,10 @@ constexpr size_t WindowSize = 64 * 1024;
 } // namespace
 
 TFileSource::TFileSource(const std::filesystem::path& path)
-    : FileValue(path), Name(path.string()), Size(FileValue.Size()) {
+    : TFileSource(TReadOnlyFile(path), path.string()) {}
+
+TFileSource::TFileSource(TReadOnlyFile file, std::string name)
+    : FileValue(std::move(file)), Name(std::move(name)), Size(FileValue.Size()) {
     Window.resize(WindowSize);
 }
 

@@ -16,10 +16,12 @@ class TFileSource : public InputSource {
 public:
     // Opens `path` for reading. Throws TQuorvixError(QUORVIX_E_UNREADABLE).
     explicit TFileSource(const std::filesystem::path& path);
+    // Reads `file`, opened already, under the name `name`.
+    TFileSource(TReadOnlyFile file, std::string name);
     ~TFileSource() override;
 
-    // The permission bits of the file.
-    uint32_t Permissions() const { return FileValue.Permissions(); }
+    // Who may read the file.
+    const TFileAccess& Access() const { return FileValue.Access(); }
 
     // The file itself, for reading it at offsets of one's own.
     TReadOnlyFile& File() { return FileValue; }

@@ -16,6 +16,10 @@
 #include <exception>
 #include <memory>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarn {
 
 const char* const ToolkitScalingVariables[8] = {"QT_SCALE_FACTOR",
@@ -32,6 +36,33 @@ void DisableToolkitScaling() {
         qunsetenv(name);
     }
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+void ProvideRuntimeDirectory() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        return;
+    }
+    const uid_t user = ::geteuid();
+    passwd entry{};
+    passwd* found = nullptr;
+    char names[4096];
+    if (::getpwuid_r(user, &entry, names, sizeof(names), &found) != 0 || found == nullptr) {
+        return;
+    }
+    QByteArray temporary = qgetenv("TMPDIR");
+    if (temporary.isEmpty()) {
+        temporary = "/tmp";
+    }
+    while (temporary.size() > 1 && temporary.endsWith('/')) {
+        temporary.chop(1);
+    }
+    const QByteArray directory = temporary + "/runtime-" + QByteArray(entry.pw_name);
+    (void)::mkdir(directory.constData(), 0700); // it may be there already
+    struct stat info {};
+    if (::lstat(directory.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == user && (info.st_mode & 07777) == 0700) {
+        qputenv("XDG_RUNTIME_DIR", directory);
+    }
 }
 
 namespace {

@@ -21,6 +21,13 @@ namespace tarn {
 // the application object is created.
 void DisableToolkitScaling();
 
+// Where the session sets no XDG_RUNTIME_DIR (a console login, su, a container), sets it to the
+// directory that the toolkit would fall back on, $TMPDIR/runtime-<user> (made with mode 0700 when
+// it is missing, as the toolkit would make it), so that the toolkit does not print a warning
+// about it at start. Leaves it unset when that directory is not the user's own with mode 0700:
+// the toolkit then says so itself. Call before the application object is created.
+void ProvideRuntimeDirectory();
+
 // The environment variables that DisableToolkitScaling removes.
 extern const char* const ToolkitScalingVariables[8];
 

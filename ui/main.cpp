@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
     tarn::DisableToolkitScaling();
+    tarn::ProvideRuntimeDirectory();
     std::optional<tarn::TNoDisplayGuard> guard(std::in_place);
     tarn::TApplication application(argc > 0 ? argv[0] : nullptr);
     guard.reset();

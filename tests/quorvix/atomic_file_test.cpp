@@ -3,6 +3,7 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/pdf/writer.h"
+#include "tests/quorvix/failing_file_calls.h"
 #include "tests/quorvix/pdf_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,14 @@ TEST(AtomicFile, ReplacesTheFinalFileOnlyOnCommit) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         Put(file, "new");
         EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
+#ifdef _WIN32
         EXPECT_EQ(dir.Names().size(), 2u); // the temporary file beside it
+#else
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.pdf"}); // the new one is unnamed
+#endif
         file.Commit();
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "new");
@@ -32,7 +37,7 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         Put(file, "half written");
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.pdf"), "old");
@@ -42,13 +47,13 @@ TEST(AtomicFile, WithoutCommitNothingRemains) {
 TEST(AtomicFile, FailuresAreWriteErrors) {
     TTempDir dir;
     try {
-        TAtomicFile file(dir / "missing-dir" / "out.pdf", 0666);
+        TAtomicFile file(dir / "missing-dir" / "out.pdf", TFileAccess{});
         FAIL() << "created a file in a missing directory";
     } catch (const TQuorvixError& e) {
         EXPECT_EQ(e.GetCode(), QUORVIX_E_WRITE);
     }
     fs::create_directories(dir / "out.pdf" / "inside");
-    TAtomicFile file(dir / "out.pdf", 0666);
+    TAtomicFile file(dir / "out.pdf", TFileAccess{});
     Put(file, "data");
     try {
         file.Commit();
@@ -74,7 +79,7 @@ TEST(AtomicFile, TakesTheBytesOfThePdfWriter) {
     TPdfWriter inMemory(memory, "1.7");
     WriteObjects(inMemory, 300 * 1024);
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         TPdfWriter writer(file, "1.7");
         WriteObjects(writer, 300 * 1024);
         file.Commit();
@@ -86,7 +91,7 @@ TEST(AtomicFile, FailsThePdfWritersPutAtTheFirstWriteThatFails) {
     TTempDir dir;
     WriteFileBytes(dir / "out.pdf", "old");
     {
-        TAtomicFile file(dir / "out.pdf", 0666);
+        TAtomicFile file(dir / "out.pdf", TFileAccess{});
         TPdfWriter writer(file, "1.7");
         InjectReplacementFault(TReplacementStep::Write, 2);
         try {

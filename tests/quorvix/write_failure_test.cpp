@@ -1,7 +1,7 @@
 // What a failing disk, a private big file and odd names do to the index file: nothing is lost,
 // nothing opened wider, nothing reported that did not happen.
 #include "quorvix.h"
-#include "quorvix/platform_file.h"
+#include "tests/quorvix/failing_file_calls.h"
 #include "tests/quorvix/test_support.h"
 
 #include <cstdlib>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#  include "tests/quorvix/child_process.h"
+
 #  include <sys/mount.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
@@ -48,42 +50,48 @@ std::string ImagePdf(int pages) {
     return RawPdf(objects);
 }
 
-// Turns every injected fault off when a test ends, however it ends.
-struct TNoFaultsAfter {
-    ~TNoFaultsAfter() {
-        for (int step = 0; step < static_cast<int>(TReplacementStep::Count); ++step) {
-            InjectReplacementFault(static_cast<TReplacementStep>(step), 0);
-        }
-    }
-};
-
 TEST(WriteFailure, AnyFailingStepIsAWriteErrorAndKeepsTheOlderIndex) {
     struct TCase {
         const char* Name;
         TReplacementStep Step;
         int Nth;
+        bool UnnamedOnly; // a step only a file named once complete (O_TMPFILE, a hard link) has
     } cases[] = {
-        {"creating the temporary file", TReplacementStep::Create, 1},
-        {"the first write", TReplacementStep::Write, 1},
-        {"a later write", TReplacementStep::Write, 3},
-        {"flushing to disk", TReplacementStep::Flush, 1},
-        {"closing", TReplacementStep::Close, 1},
-        {"the rename", TReplacementStep::Replace, 1},
+        {"creating the temporary file", TReplacementStep::Create, 1, false},
+        {"the first write", TReplacementStep::Write, 1, false},
+        {"a later write", TReplacementStep::Write, 3, false},
+        {"flushing to disk", TReplacementStep::Flush, 1, false},
+        {"closing", TReplacementStep::Close, 1, false},
+        {"the rename", TReplacementStep::Replace, 1, false},
+#ifdef _WIN32
+        {"the move after naming the complete file", TReplacementStep::Replace, 2, true},
+#else
+        {"naming the unnamed file beside the older index", TReplacementStep::Replace, 2, true},
+        {"the rename after naming it", TReplacementStep::Replace, 3, true},
+#endif
     };
-    TNoFaultsAfter noFaults;
-    for (const TCase& c : cases) {
-        for (bool directory : {false, true}) {
-            SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file"));
-            TTempDir dir;
-            WriteFileBytes(dir / "big.pdf", ImagePdf(4));
-            ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
-            const std::string older = ReadFileBytes(dir / "big-idx.pdf");
+    TRealFileCallsAfter realCalls;
+    for (bool unnamed : {true, false}) {
+        for (const TCase& c : cases) {
+            if (c.UnnamedOnly && !unnamed) {
+                continue;
+            }
+            for (bool directory : {false, true}) {
+                SCOPED_TRACE(std::string(c.Name) + (directory ? ", directory mode" : ", one file") +
+                             (unnamed ? "" : ", no unnamed files"));
+                PretendNoUnnamedFiles(!unnamed);
+                TTempDir dir;
+                WriteFileBytes(dir / "big.pdf", ImagePdf(4));
+                ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+                const std::string older = ReadFileBytes(dir / "big-idx.pdf");
 
-            InjectReplacementFault(c.Step, c.Nth);
-            EXPECT_EQ(RunIndex(directory ? dir.Path() : dir / "big.pdf", 1, 4), QUORVIX_E_WRITE);
-            InjectReplacementFault(c.Step, 0);
-            EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
-            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+                InjectReplacementFault(c.Step, c.Nth);
+                EXPECT_EQ(RunIndex(directory ? dir.Path() : dir / "big.pdf", 1, 4),
+                          QUORVIX_E_WRITE);
+                InjectReplacementFault(c.Step, 0);
+                EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
+                EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+            }
         }
     }
 }
@@ -142,6 +150,87 @@ TEST(WriteFailure, TheIndexIsNeverMoreOpenThanTheBigFile) {
         struct stat info {};
         ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.Index);
+    }
+}
+TEST(WriteFailure, AFailingFlushOfTheDirectoryAfterTheRenameIsAWriteError) {
+    // The new index is in place then, but may not last: the caller hears of it.
+    TRealFileCallsAfter realCalls;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "no unnamed files");
+        PretendNoUnnamedFiles(!unnamed);
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 3);
+        ASSERT_EQ(RunIndex(big, 1, 1), 1);
+        InjectReplacementFault(TReplacementStep::Flush, 2);
+        EXPECT_EQ(RunIndex(big, 1, 3), QUORVIX_E_WRITE);
+        InjectReplacementFault(TReplacementStep::Flush, 0);
+        EXPECT_EQ(ReadPdf(dir / "big-idx.pdf").Pages.size(), 3u);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+    }
+}
+
+// A spare group that no user here belongs to, and a second one.
+constexpr gid_t SpareGroup = 4242;
+constexpr gid_t OtherSpareGroup = 4343;
+
+TEST(WriteFailure, TheIndexIsInTheBigFilesGroupOrHasNoGroupRights) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files other groups and running as other users needs root";
+    }
+    struct TCase {
+        const char* Name;
+        unsigned BigFile;
+        bool AsNobody;           // else root
+        bool NobodyInSpareGroup; // the caller may give files the big file's group
+        bool SetgidDirectory;    // new files get the directory's group
+        bool InSpareGroup;       // the index's group: the big file's, or else the caller's own
+        unsigned Index;
+    } cases[] = {
+        {"root", 0640, false, false, false, true, 0640},
+        {"root, a setgid directory of another group", 0640, false, false, true, true, 0640},
+        {"a member of the big file's group", 0640, true, true, false, true, 0640},
+        {"an ordinary user outside the big file's group", 0644, true, false, false, false, 0604},
+        {"the same in a setgid directory", 0664, true, false, true, false, 0604},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 2);
+        ASSERT_EQ(::chown(big.c_str(), 0, SpareGroup), 0);
+        ASSERT_EQ(::chmod(big.c_str(), c.BigFile), 0);
+        // Anyone may write the directory; a setgid one gives new files its own group.
+        ASSERT_EQ(::chown(dir.Path().c_str(), 0, OtherSpareGroup), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), c.SetgidDirectory ? 02777 : 0777), 0);
+        TIdentity nobody = Nobody();
+        if (c.NobodyInSpareGroup) {
+            nobody.Groups = {SpareGroup};
+        }
+        TChildEnd end =
+            RunInChild([&] { return RunIndex(big, 1, 2); }, c.AsNobody ? &nobody : nullptr, 022);
+        ASSERT_TRUE(end.Returned);
+        ASSERT_EQ(end.Result, 2);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "big-idx.pdf").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid == SpareGroup, c.InSpareGroup) << "group " << info.st_gid;
+        EXPECT_EQ(info.st_mode & 07777, c.Index);
+    }
+}
+
+TEST(WriteFailure, AnIndexTheCallerCannotReadBackIsAWriteError) {
+    // With the umask 0777 the index would have no permissions: not even its writer could read it.
+    TIdentity nobody = Nobody();
+    const TIdentity* caller = ::geteuid() == 0 ? &nobody : nullptr; // root reads anything
+    for (bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "directory mode" : "one file");
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 2);
+        ASSERT_EQ(::chmod(big.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        TChildEnd end =
+            RunInChild([&] { return RunIndex(directory ? dir.Path() : big, 1, 2); }, caller, 0777);
+        ASSERT_TRUE(end.Returned);
+        EXPECT_EQ(end.Result, QUORVIX_E_WRITE);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
     }
 }
 #endif

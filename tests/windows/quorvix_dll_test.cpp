@@ -125,5 +125,42 @@ TEST(QuorvixDll, ReadsABigFileThatAnotherProgramHasOpenForWriting) {
     EXPECT_EQ(Quorvix(CallerName(big).c_str(), 2, 2, "Index", 3, 5), 2);
 }
 
+// call_quorvix.exe, built beside this program.
+std::wstring CallQuorvixProgram() {
+    std::wstring self(MAX_PATH, L'\0');
+    DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    self.resize(length);
+    return (fs::path(self).parent_path() / "call_quorvix.exe").wstring();
+}
+
+TEST(QuorvixDll, ARunEndedWhileItWritesTheIndexLeavesNothingAndKeepsTheOlderIndex) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3000);
+    ASSERT_EQ(Quorvix(CallerName(big).c_str(), 1, 1, "Index", 3, 5), 1);
+    const std::string older = ReadFileBytes(dir / "big-idx.pdf");
+    const std::wstring program = CallQuorvixProgram();
+    std::wstring commandLine = L"\"" + program + L"\" \"" + big.wstring() + L"\" 1 2999";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                     0, nullptr, nullptr, &startup, &process));
+        // Ended as soon as the new index is being written beside the older one.
+        bool writing = false;
+        while (!writing && ::WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+            writing = dir.Names().size() > 2;
+        }
+        bool ended = ::TerminateProcess(process.hProcess, 1) != FALSE;
+        (void)::WaitForSingleObject(process.hProcess, INFINITE);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        ASSERT_TRUE(writing && ended) << "the run ended before it could be ended while writing";
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+        EXPECT_EQ(ReadFileBytes(dir / "big-idx.pdf"), older);
+    }
+}
+
 } // namespace
 } // namespace quorvix::test
