@@ -119,13 +119,13 @@ bool Printable(unsigned char c) {
 // letter ("\n", "\r", "\t", "\b", "\f") as such and every other byte outside 0x20..0x7E as
 // "\ooo"; or as hex, "<...>", when that is shorter, as it is when more than a third of its bytes
 // would take "\ooo".
-void AppendString(const std::string& bytes, bool hex, std::string& out) {
+void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     size_t literal = 0;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         literal += ShortEscape(byte) != 0 ? 2u : Printable(byte) ? 1u : 4u;
     }
-    if (hex || 2 * bytes.size() < literal) {
+    if (asHex || 2 * bytes.size() < literal) {
         out += '<';
         for (char c : bytes) {
             auto byte = static_cast<unsigned char>(c);
