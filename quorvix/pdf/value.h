@@ -4,6 +4,7 @@
 // writes into the index file: small tagged values, a dictionary keeping its keys in order, and
 // references by number. A stream is its dictionary plus where its bytes come from (TObject).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -156,6 +157,9 @@ private:
                  TDictionary, TRef>
         Value;
 };
+
+// About how many bytes `value` takes as text: what keeping it in a cache counts.
+size_t TextSize(const TValue& value);
 
 // Where the bytes of a stream come from: a span of the big file, copied as it is, or bytes the
 // library holds (made by itself, or read through qpdf). Either way they are the stream's data as

@@ -56,31 +56,6 @@ int64_t VersionOrder(const std::string& text) {
 // (pages, annotations, destinations, page tree nodes), within this many bytes of their text.
 constexpr size_t ParsedBudget = size_t{2} << 20;
 
-// About how many bytes `value` takes as text: the cost of keeping it.
-size_t TextSize(const TValue& value) {
-    switch (value.Kind()) {
-    case TValue::TKind::String:
-    case TValue::TKind::Name:
-        return 4 + value.Text().size();
-    case TValue::TKind::Array: {
-        size_t size = 4;
-        for (const TValue& item : value.Items()) {
-            size += TextSize(item);
-        }
-        return size;
-    }
-    case TValue::TKind::Dictionary: {
-        size_t size = 8;
-        for (const auto& [key, item] : value.Dict()) {
-            size += 2 + key.size() + TextSize(item);
-        }
-        return size;
-    }
-    default:
-        return 8;
-    }
-}
-
 } // namespace
 
 struct TFileDocument::TState {

@@ -1,6 +1,9 @@
 #include "quorvix/read/qpdf_document.h"
 
+#include "quorvix/limits.h"
+#include "quorvix/pdf_syntax.h"
 #include "quorvix/read/bounded_data.h"
+#include "quorvix/read/value_parser.h"
 
 #include <charconv>
 #include <qpdf/Buffer.hh>
@@ -109,7 +112,7 @@ bool GeneralizedFilters(QPDFObjectHandle filter) {
 
 } // namespace
 
-TQpdfDocument::TQpdfDocument(QPDF& pdf) : Pdf(pdf) {
+TQpdfDocument::TQpdfDocument(QPDF& pdf) : Pdf(pdf), Encrypted(pdf.isEncrypted()) {
     TrailerValue = ConvertDictionary(pdf.getTrailer());
 }
 
@@ -132,6 +135,14 @@ TObject TQpdfDocument::Read(TRef ref) {
     if (ref.Number <= 0 || ref.Generation < 0) {
         return result; // object 0 is the head of the free list; there is no other
     }
+    if (const TObject* known = Taken.Find(ref)) {
+        return *known;
+    }
+    if (std::optional<TValue> parsed = ReadInStream(ref)) {
+        result.Value = std::move(*parsed);
+        Taken.Add(ref, result, 32 + TextSize(result.Value));
+        return result;
+    }
     QPDFObjectHandle object = Pdf.getObject(ref.Number, ref.Generation);
     result.Value = ConvertDirect(object);
     if (object.isStream()) {
@@ -140,7 +151,68 @@ TObject TQpdfDocument::Read(TRef ref) {
         // /Length; whoever writes the stream sets it.
         result.Value.Dict().Remove("Length");
     }
+    Taken.Add(ref, result, 32 + TextSize(result.Value));
     return result;
+}
+
+std::optional<TValue> TQpdfDocument::ReadInStream(TRef ref) {
+    if (!Encrypted || ref.Generation != 0) {
+        return std::nullopt;
+    }
+    if (!InStream) {
+        InStream.emplace();
+        for (const auto& [object, entry] : Pdf.getXRefTable()) {
+            if (entry.getType() == 2 && object.getGen() == 0) {
+                (*InStream)[object.getObj()] = {entry.getObjStreamNumber(),
+                                                entry.getObjStreamIndex()};
+            }
+        }
+    }
+    auto place = InStream->find(ref.Number);
+    if (place == InStream->end()) {
+        return std::nullopt;
+    }
+    const TObjectStream& stream = Stream(place->second.first);
+    auto index = static_cast<size_t>(place->second.second);
+    if (!stream.Usable || place->second.second < 0 || index >= stream.Offsets.size() ||
+        stream.Offsets[index].first != ref.Number) {
+        return std::nullopt;
+    }
+    size_t at = stream.First + stream.Offsets[index].second;
+    TValue value;
+    if (!ParseValue(reinterpret_cast<const unsigned char*>(stream.Data.data()), stream.Data.size(),
+                    at, value, true) ||
+        value.IsReference()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+const TQpdfDocument::TObjectStream& TQpdfDocument::Stream(int32_t number) {
+    if (const TObjectStream* known = Streams.Find(number)) {
+        return *known;
+    }
+    TObjectStream stream;
+    // An object stream kept in an object stream is qpdf's to read.
+    if (InStream->count(number) != 0) {
+        return Streams.Add(number, std::move(stream), 16);
+    }
+    TObject object = Read(TRef{number, 0});
+    const TValue& n = object.Value.Get("N");
+    const TValue& first = object.Value.Get("First");
+    bool exceeded = false;
+    std::optional<std::string> data =
+        object.IsStream ? Decoded(object, MaxObjectStreamSize, &exceeded) : std::nullopt;
+    if (data && n.IsInteger() && first.IsInteger() && first.AsInteger() >= 0 &&
+        static_cast<uint64_t>(first.AsInteger()) <= data->size()) {
+        stream.First = static_cast<size_t>(first.AsInteger());
+        stream.Data = std::move(*data);
+        stream.Usable = ReadObjectStreamOffsets(
+            reinterpret_cast<const unsigned char*>(stream.Data.data()), stream.Data.size(),
+            stream.First, n.AsInteger(), stream.Offsets);
+    }
+    size_t cost = stream.Data.size() + 16 * stream.Offsets.size();
+    return Streams.Add(number, std::move(stream), cost);
 }
 
 void TQpdfDocument::RawData(const TObject& stream, std::string& out) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "quorvix/read/document.h"
+#include "quorvix/recent_cache.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <qpdf/QPDF.hh>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvix {
 
@@ -31,8 +36,29 @@ public:
                                        bool* exceeded = nullptr) override;
 
 private:
+    // One object stream, decrypted and decoded.
+    struct TObjectStream {
+        bool Usable = false;
+        std::string Data;
+        size_t First = 0;
+        std::vector<std::pair<int32_t, size_t>> Offsets;
+    };
+
+    // The object `ref` parsed by the library out of its object stream, as qpdf decrypts and
+    // decodes it; nothing when it is not in one, or anything is unusual: qpdf reads it then.
+    std::optional<TValue> ReadInStream(TRef ref);
+    const TObjectStream& Stream(int32_t number);
+
     QPDF& Pdf;
     TDictionary TrailerValue;
+    // For an encrypted file, where each object kept in an object stream is (the stream's number
+    // and its place there): qpdf would decrypt and parse all of a stream to hand out one object.
+    bool Encrypted = false;
+    std::optional<std::map<int32_t, std::pair<int32_t, int32_t>>> InStream;
+    TRecentCache<int32_t, TObjectStream> Streams{size_t{8} << 20};
+    // The objects taken lately: a long run asks for pages, annotations and destinations again
+    // and again, and each one is taken from qpdf's model anew otherwise.
+    TRecentCache<TRef, TObject> Taken{size_t{2} << 20};
 };
 
 // Returns qpdf's value `value` in the library's model: an indirect object as a reference to it,

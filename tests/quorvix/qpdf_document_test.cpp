@@ -3,6 +3,7 @@
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -145,6 +146,53 @@ TEST(QpdfDocument, ReadsAnEncryptedFileDecrypted) {
     std::string opaqueRaw;
     document.RawData(opaque, opaqueRaw);
     EXPECT_EQ(opaqueRaw, fixture.Opaque);
+}
+
+// `value` with the keys of its dictionaries sorted, as qpdf keeps them.
+TValue SortedKeys(TValue value) {
+    if (value.IsArray()) {
+        for (TValue& item : value.Items()) {
+            item = SortedKeys(std::move(item));
+        }
+    } else if (value.IsDictionary()) {
+        for (auto& entry : value.Dict()) {
+            entry.second = SortedKeys(std::move(entry.second));
+        }
+        std::sort(value.Dict().begin(), value.Dict().end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return value;
+}
+
+TEST(QpdfDocument, ReadsObjectsOfAnEncryptedFilesObjectStreamsAsQpdfDoes) {
+    // Parsed by the library out of the streams qpdf decrypts, each the same as qpdf's own.
+    TPdfBuilder builder;
+    builder.UseObjectStreams(true);
+    for (int i = 0; i < 30; ++i) {
+        builder.AddPage("BT /F1 12 Tf (page) Tj ET",
+                        "/TestText (caf\\351 \\(" + std::to_string(i) + "\\)) /TestReal 0.25");
+    }
+    TTempDir dir;
+    builder.Save(dir / "locked.pdf", "user", "owner");
+    QPDF pdf;
+    pdf.processFile((dir / "locked.pdf").string().c_str(), "user");
+    ASSERT_TRUE(pdf.isEncrypted());
+    QPDF theirs;
+    theirs.processFile((dir / "locked.pdf").string().c_str(), "user");
+    TQpdfDocument document(pdf);
+    int inStreams = 0;
+    for (const auto& [object, entry] : theirs.getXRefTable()) {
+        SCOPED_TRACE(object.unparse(' '));
+        inStreams += entry.getType() == 2 ? 1 : 0;
+        TObject ours = document.Read(TRef{object.getObj(), object.getGen()});
+        QPDFObjectHandle handle = theirs.getObject(object);
+        TValue expected = FromQpdf(handle.isStream() ? handle.getDict() : handle.shallowCopy());
+        if (handle.isStream()) {
+            expected.Dict().Remove("Length");
+        }
+        EXPECT_EQ(SortedKeys(ours.Value), SortedKeys(expected));
+    }
+    EXPECT_GT(inStreams, 30);
 }
 
 TEST(QpdfDocument, DecodesWithinTheLimit) {
