@@ -74,48 +74,51 @@ struct TQpdfFile {
     TPageRun Run;
 };
 
-// Opens `input` into `opened` with qpdf and finds the run in it. Throws TQuorvixError; the
-// result tells whether the failure may be damage that qpdf could not repair: the file does not
-// open for damage, or has no page tree or not the pages wanted after qpdf warned.
-bool OpenWithQpdf(TQpdfFile& opened, std::shared_ptr<InputSource> input, int64_t first,
-                  int64_t count, int32_t& failure) {
+// How opening a big file with qpdf ended: 0 or the failure's result code, and whether the
+// failure may be damage that qpdf could not repair (the file does not open for damage, or has no
+// page tree or not the pages wanted after qpdf warned).
+struct TQpdfOpening {
+    int32_t Failure = 0;
+    bool MayRebuild = false;
+};
+
+// Opens `input` into `opened` with qpdf and finds the run in it.
+TQpdfOpening OpenWithQpdf(TQpdfFile& opened, std::shared_ptr<InputSource> input, int64_t first,
+                          int64_t count) {
     MakeQuiet(opened.Pdf);
     // Only damage is worth rebuilding for: not a password, nor a file the system cannot read.
     try {
         RunStep(Opening, [&] { opened.Pdf.processInputSource(input); });
     } catch (const TQuorvixError& e) {
-        failure = e.GetCode();
-        return e.GetCode() == QUORVIX_E_DAMAGED;
+        return {e.GetCode(), e.GetCode() == QUORVIX_E_DAMAGED};
     }
     opened.Document = std::make_unique<TQpdfDocument>(opened.Pdf);
     try {
         RunStep(Opening, [&] { opened.Run = FindRun(*opened.Document, first, count); });
-        failure = 0;
-        return false;
+        return {};
     } catch (const TQuorvixError& e) {
-        failure = e.GetCode();
+        return {e.GetCode(), opened.Pdf.anyWarnings() && e.GetCode() != QUORVIX_E_LIMITS &&
+                                 e.GetCode() != QUORVIX_E_TOO_MANY};
     }
-    return opened.Pdf.anyWarnings() && failure != QUORVIX_E_LIMITS && failure != QUORVIX_E_TOO_MANY;
 }
 
 std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFile,
                                         std::shared_ptr<InputSource> input, int64_t first,
                                         int64_t count) {
     auto opened = std::make_unique<TQpdfFile>();
-    int32_t failure = 0;
-    bool mayRebuild = OpenWithQpdf(*opened, input, first, count, failure);
-    if (failure == 0) {
+    const TQpdfOpening opening = OpenWithQpdf(*opened, input, first, count);
+    if (opening.Failure == 0) {
         return opened;
     }
     // Damage qpdf could not repair: once more on the file with its object table rebuilt, which
     // finds the objects kept in object streams too. When that fails as well, the failure is the
     // file's as it was, unless the rebuilt file has pages, but not those.
     std::optional<std::string> rebuilt;
-    if (mayRebuild) {
+    if (opening.MayRebuild) {
         rebuilt = RebuildObjectTable(big);
     }
     if (!rebuilt) {
-        throw TQuorvixError(failure);
+        throw TQuorvixError(opening.Failure);
     }
     opened = std::make_unique<TQpdfFile>();
     opened->Rebuilt = std::move(*rebuilt);
@@ -124,10 +127,9 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
         new Buffer(reinterpret_cast<unsigned char*>(opened->Rebuilt.data()),
                    opened->Rebuilt.size()),
         true);
-    int32_t again = 0;
-    (void)OpenWithQpdf(*opened, bytes, first, count, again);
+    const int32_t again = OpenWithQpdf(*opened, bytes, first, count).Failure;
     if (again != 0) {
-        throw TQuorvixError(again == QUORVIX_E_SEPARATE_AT_PAGE ? again : failure);
+        throw TQuorvixError(again == QUORVIX_E_SEPARATE_AT_PAGE ? again : opening.Failure);
     }
     return opened;
 }
