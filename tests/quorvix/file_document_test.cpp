@@ -297,7 +297,11 @@ public:
         std::string data;
         std::string index;
         for (const auto& [first, count, text] : Runs(entries)) {
-            index += " " + std::to_string(first) + " " + std::to_string(count);
+            // Piece by piece: GCC 12 at -O3 takes the one expression for an overlapping copy.
+            index += ' ';
+            index += std::to_string(first);
+            index += ' ';
+            index += std::to_string(count);
             data += text;
         }
         std::string packed = Compressed(data);
