@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -57,7 +58,10 @@ TContentUse ScanStream(TDocument& document, TRef stream, uint64_t limit, uint64_
         TObject object = document.Read(stream);
         bool exceeded = false;
         std::optional<std::string> data =
-            object.IsStream ? document.Decoded(object, limit, &exceeded) : std::nullopt;
+            object.IsStream
+                ? document.Decoded(object, static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX)),
+                                   &exceeded)
+                : std::nullopt;
         if (data) {
             scanner.write(reinterpret_cast<const unsigned char*>(data->data()), data->size());
             scanner.finish();
