@@ -4,6 +4,7 @@
 // warning; the library takes anything qpdf would warn about for damage, so it may decline more.
 #include "quorvix/read/qpdf_document.h"
 #include "quorvix/read/value_parser.h"
+#include "tests/quorvix/value_support.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,22 +34,6 @@ std::unique_ptr<QPDF> MakeContext() {
     pdf->emptyPDF();
     pdf->setSuppressWarnings(true);
     return pdf;
-}
-
-// `value` with the keys of its dictionaries sorted, as qpdf keeps them.
-quorvix::TValue Sorted(quorvix::TValue value) {
-    if (value.IsArray()) {
-        for (quorvix::TValue& item : value.Items()) {
-            item = Sorted(std::move(item));
-        }
-    } else if (value.IsDictionary()) {
-        for (auto& entry : value.Dict()) {
-            entry.second = Sorted(std::move(entry.second));
-        }
-        std::sort(value.Dict().begin(), value.Dict().end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    return value;
 }
 
 } // namespace
@@ -91,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!context.getWarnings().empty()) {
         Fail("ours read it, qpdf warned: " + theirs.unparse());
     }
-    if (!(Sorted(quorvix::FromQpdf(theirs)) == Sorted(ours))) {
+    if (!(quorvix::test::SortedKeys(quorvix::FromQpdf(theirs)) ==
+          quorvix::test::SortedKeys(ours))) {
         Fail("ours and qpdf's differ; qpdf's " + theirs.unparse());
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
+#include "quorvix/pdf_syntax.h"
 
 #include <algorithm>
 #include <charconv>
@@ -164,27 +165,7 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
 
 // Whether `c` may run into the next token: anything but white space and the delimiters.
 bool IsRegular(char c) {
-    switch (c) {
-    case ' ':
-    case '\n':
-    case '\r':
-    case '\t':
-    case '\f':
-    case '\0':
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-        return false;
-    default:
-        return true;
-    }
+    return !IsPdfDelimiter(static_cast<unsigned char>(c));
 }
 
 // Puts the one space between two tokens that would otherwise run into each other: a number,

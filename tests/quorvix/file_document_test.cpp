@@ -1,5 +1,6 @@
 // The library's own reader of the big file, checked against qpdf reading the same files.
 #include "quorvix/read/file_document.h"
+#include "quorvix/read/qpdf_document.h"
 
 #include "quorvix.h"
 #include "quorvix/error.h"
@@ -7,6 +8,7 @@
 #include "quorvix/limits.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
+#include "tests/quorvix/value_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,58 +31,10 @@ using namespace std::string_literals;
 // qpdf's value `value` in the library's model, references kept (but for `value` itself with
 // `object`), dictionary keys sorted, a stream as its dictionary.
 TValue ValueOfQpdf(QPDFObjectHandle value, bool object = false) {
-    if (value.isIndirect() && !object) {
-        return TValue::Reference(TRef{value.getObjectID(), value.getGeneration()});
+    if (value.isIndirect() && object) {
+        return FromQpdf(value.isStream() ? value.getDict() : value.shallowCopy());
     }
-    switch (value.getTypeCode()) {
-    case ::ot_boolean:
-        return TValue::Boolean(value.getBoolValue());
-    case ::ot_integer:
-        return TValue::Integer(value.getIntValue());
-    case ::ot_real:
-        return TValue::Real(value.getRealValue());
-    case ::ot_string:
-        return TValue::String(value.getStringValue());
-    case ::ot_name:
-        return TValue::Name(value.getName().substr(1));
-    case ::ot_array: {
-        TArray items;
-        for (QPDFObjectHandle& item : value.aitems()) {
-            items.push_back(ValueOfQpdf(item));
-        }
-        return TValue::Array(std::move(items));
-    }
-    case ::ot_dictionary:
-    case ::ot_stream: {
-        TDictionary dict;
-        QPDFObjectHandle entries = value.isStream() ? value.getDict() : value;
-        for (auto& [key, item] : entries.getDictAsMap()) {
-            if (!item.isNull() || item.isIndirect()) {
-                dict.Entries.emplace_back(key.substr(1), ValueOfQpdf(item));
-            }
-        }
-        return TValue::Dictionary(std::move(dict));
-    }
-    default:
-        return TValue();
-    }
-}
-
-// `value` with the keys of every dictionary in it sorted, as qpdf holds them.
-TValue Sorted(TValue value) {
-    if (value.IsArray()) {
-        for (TValue& item : value.Items()) {
-            item = Sorted(std::move(item));
-        }
-    } else if (value.IsDictionary()) {
-        auto& entries = value.Dict().Entries;
-        for (auto& entry : entries) {
-            entry.second = Sorted(std::move(entry.second));
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    return value;
+    return FromQpdf(value);
 }
 
 // A readable form of a value, for failure messages.
@@ -140,7 +94,7 @@ void ExpectSameAsQpdf(const fs::path& path, size_t* objectsRead = nullptr) {
     pdf.processFile(path.string().c_str());
     TReadOnlyFile file(path);
     TFileDocument document(file, path.string());
-    EXPECT_EQ(Sorted(TValue::Dictionary(document.Trailer())), ValueOfQpdf(pdf.getTrailer()));
+    EXPECT_EQ(SortedKeys(TValue::Dictionary(document.Trailer())), ValueOfQpdf(pdf.getTrailer()));
     size_t read = 0;
     for (const auto& [og, entry] : pdf.getXRefTable()) {
         SCOPED_TRACE("object " + og.unparse(' '));
@@ -148,8 +102,8 @@ void ExpectSameAsQpdf(const fs::path& path, size_t* objectsRead = nullptr) {
         TObject ours = document.Read(TRef{og.getObj(), og.getGen()});
         ASSERT_EQ(ours.IsStream, theirs.isStream());
         TValue expected = ValueOfQpdf(theirs, true);
-        ASSERT_EQ(Sorted(ours.Value), expected)
-            << Shown(Sorted(ours.Value)) << "\n vs " << Shown(expected);
+        ASSERT_EQ(SortedKeys(ours.Value), expected)
+            << Shown(SortedKeys(ours.Value)) << "\n vs " << Shown(expected);
         EXPECT_EQ(ours.Ref, (TRef{og.getObj(), og.getGen()}));
         if (ours.IsStream) {
             std::string raw;

@@ -95,22 +95,6 @@ TEST(AppendValue, WritesEachKindCompactly) {
     }
 }
 
-// `value` with the keys of its dictionaries sorted, as qpdf keeps them.
-TValue Sorted(TValue value) {
-    if (value.IsArray()) {
-        for (TValue& item : value.Items()) {
-            item = Sorted(std::move(item));
-        }
-    } else if (value.IsDictionary()) {
-        for (auto& entry : value.Dict()) {
-            entry.second = Sorted(std::move(entry.second));
-        }
-        std::sort(value.Dict().begin(), value.Dict().end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    return value;
-}
-
 TEST(AppendValue, WritesWhatQpdfReadsBackAsTheSameValue) {
     QPDF pdf;
     pdf.emptyPDF();
@@ -121,7 +105,7 @@ TEST(AppendValue, WritesWhatQpdfReadsBackAsTheSameValue) {
         QPDFObjectHandle parsed = QPDFObjectHandle::parse(&pdf, "[" + text + " 4711]");
         ASSERT_TRUE(parsed.isArray());
         ASSERT_EQ(parsed.getArrayNItems(), 2);
-        EXPECT_EQ(FromQpdf(parsed.getArrayItem(0)), Sorted(entry.Value)) << text;
+        EXPECT_EQ(FromQpdf(parsed.getArrayItem(0)), SortedKeys(entry.Value)) << text;
         EXPECT_EQ(parsed.getArrayItem(1).getIntValue(), 4711);
     }
 }

@@ -148,22 +148,6 @@ TEST(QpdfDocument, ReadsAnEncryptedFileDecrypted) {
     EXPECT_EQ(opaqueRaw, fixture.Opaque);
 }
 
-// `value` with the keys of its dictionaries sorted, as qpdf keeps them.
-TValue SortedKeys(TValue value) {
-    if (value.IsArray()) {
-        for (TValue& item : value.Items()) {
-            item = SortedKeys(std::move(item));
-        }
-    } else if (value.IsDictionary()) {
-        for (auto& entry : value.Dict()) {
-            entry.second = SortedKeys(std::move(entry.second));
-        }
-        std::sort(value.Dict().begin(), value.Dict().end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    return value;
-}
-
 TEST(QpdfDocument, ReadsObjectsOfAnEncryptedFilesObjectStreamsAsQpdfDoes) {
     // Parsed by the library out of the streams qpdf decrypts, each the same as qpdf's own.
     TPdfBuilder builder;

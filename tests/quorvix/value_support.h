@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <utility>
+
 #include "quorvix/pdf/value.h"
 
 #include <string>
@@ -28,6 +31,22 @@ inline TDictionary Entries(std::vector<TDictionary::TEntry> entries) {
 }
 inline TValue Dict(std::vector<TDictionary::TEntry> entries) {
     return TValue::Dictionary(Entries(std::move(entries)));
+}
+
+// `value` with the keys of every dictionary in it sorted, as qpdf holds them.
+inline TValue SortedKeys(TValue value) {
+    if (value.IsArray()) {
+        for (TValue& item : value.Items()) {
+            item = SortedKeys(std::move(item));
+        }
+    } else if (value.IsDictionary()) {
+        for (auto& entry : value.Dict()) {
+            entry.second = SortedKeys(std::move(entry.second));
+        }
+        std::sort(value.Dict().begin(), value.Dict().end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return value;
 }
 
 } // namespace quorvix::test
