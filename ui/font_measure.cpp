@@ -7,10 +7,10 @@
 
 namespace tarn {
 
-QFont LayoutFont(const TFontSpec& spec) {
-    QFont font(QString::fromStdString(spec.Family));
-    font.setPixelSize(spec.PixelSize);
-    font.setBold(spec.Bold);
+QFont LayoutFont(const TFontSpec& wanted) {
+    QFont font(QString::fromStdString(wanted.Family));
+    font.setPixelSize(wanted.PixelSize);
+    font.setBold(wanted.Bold);
     ApplyStandInWidth(font);
     return font;
 }

@@ -12,9 +12,9 @@ class QLabel;
 
 namespace tarn {
 
-// Returns the Qt font for `spec`, at the stand-in's width where the stand-in draws the design's
+// Returns the Qt font for `wanted`, at the stand-in's width where the stand-in draws the layout's
 // family (ApplyStandInWidth), as the window draws it.
-QFont LayoutFont(const TFontSpec& spec);
+QFont LayoutFont(const TFontSpec& wanted);
 
 // Measures with Qt's own metrics: a font's line height, and the size a plain-text label fits
 // itself to (its size hint). Needs the application object.
