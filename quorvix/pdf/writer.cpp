@@ -37,39 +37,18 @@ void AppendPadded(int64_t value, int width, std::string& out) {
     }
 }
 
-// Whether byte `c` of a name is written as "#xx": anything outside the regular characters, the
+// Which bytes of a name are written as "#xx": anything outside the regular characters, the
 // delimiters, and "#" itself.
-constexpr bool NameNeedsEscape(unsigned char c) {
-    if (c < 0x21 || c > 0x7E) {
-        return true;
-    }
-    switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-    case '#':
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct TNameEscapes {
-    constexpr TNameEscapes() {
+    TNameEscapes() {
         for (int c = 0; c < 256; ++c) {
-            Needed[c] = NameNeedsEscape(static_cast<unsigned char>(c));
+            auto byte = static_cast<unsigned char>(c);
+            Needed[c] = byte < 0x21 || byte > 0x7E || byte == '#' || IsPdfDelimiter(byte);
         }
     }
     bool Needed[256] = {};
 };
-constexpr TNameEscapes NameEscapes;
+const TNameEscapes NameEscapes;
 
 void AppendName(const std::string& bytes, std::string& out) {
     out += '/';
