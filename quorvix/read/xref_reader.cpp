@@ -24,10 +24,24 @@ constexpr size_t MaxSections = 4096;
 // The most a cross-reference stream may hold, raw or decoded.
 constexpr size_t MaxXRefData = size_t{1} << 28;
 // Entries of a classic table read a call.
-constexpr int64_t EntriesARead = 32768;
+constexpr int32_t EntriesARead = 32768;
 constexpr size_t EntrySize = 20;
 
 using TBatch = std::vector<std::pair<int32_t, TXRefEntry>>;
+
+// A subsection of a classic table: `Count` entries of 20 bytes from `At`, numbered from `First`.
+struct TSubsection {
+    int32_t First = 0;
+    int32_t Count = 0;
+    int64_t At = 0;
+};
+
+// One cross-reference section as it counts: a classic table's objects in use first, then its
+// /XRefStm's (or the cross-reference stream's), then the table's free ones.
+struct TSection {
+    std::vector<TSubsection> Table;
+    TBatch Stream;
+};
 
 class TXRefReader {
 public:
@@ -37,7 +51,7 @@ public:
         TXRefTable table;
         ReadHeader(table);
         Base = table.HeaderOffset;
-        std::vector<TBatch> batches;
+        std::vector<TSection> sections;
         std::set<int64_t> seen;
         bool newest = true;
         for (int64_t offset = StartXRef(); offset >= 0;) {
@@ -47,7 +61,7 @@ public:
             if (seen.size() > MaxSections) {
                 throw Damaged("more cross-reference sections than the library reads", offset);
             }
-            TDictionary trailer = ReadSection(offset, batches);
+            TDictionary trailer = ReadSection(offset, sections.emplace_back());
             const TValue& previous = trailer.Get("Prev");
             if (previous.IsNull()) {
                 offset = -1;
@@ -64,7 +78,7 @@ public:
         if (!root.IsReference()) {
             throw TDamagedFile(File.Name() + ": a trailer without /Root");
         }
-        Merge(batches, table.Entries);
+        Merge(sections, table.Entries);
         return table;
     }
 
@@ -119,36 +133,32 @@ private:
         return offset;
     }
 
-    // Reads the section at `offset`, appends its entries to `batches` in the order they count
-    // (newer first) and returns its trailer.
-    TDictionary ReadSection(int64_t offset, std::vector<TBatch>& batches) {
+    // Reads the section at `offset` into `section` and returns its trailer. A classic table's
+    // entries are only found here; Merge reads them.
+    TDictionary ReadSection(int64_t offset, TSection& section) {
         std::string_view start = File.At(offset, 64);
         size_t at = 0;
         while (at < start.size() && IsPdfSpace(static_cast<unsigned char>(start[at]))) {
             ++at;
         }
         if (!IsWordAt(start, at, "xref")) {
-            TObject stream = ReadXRefStream(offset, batches.emplace_back());
+            TObject stream = ReadXRefStream(offset, section.Stream);
             return std::move(stream.Value.Dict());
         }
-        TBatch inUse;
-        TBatch free;
-        TDictionary trailer = ReadClassic(offset + static_cast<int64_t>(at) + 4, inUse, free);
-        batches.push_back(std::move(inUse));
+        TDictionary trailer = ReadClassic(offset + static_cast<int64_t>(at) + 4, section.Table);
         const TValue& stream = trailer.Get("XRefStm");
         if (!stream.IsNull()) {
             int64_t streamOffset = stream.IsInteger() ? stream.AsInteger() : -1;
             if (streamOffset < 0 || !AddWithin(streamOffset, Base) || streamOffset >= File.Size()) {
                 throw Damaged("an /XRefStm that points nowhere in the file", offset);
             }
-            ReadXRefStream(streamOffset, batches.emplace_back());
+            ReadXRefStream(streamOffset, section.Stream);
         }
-        batches.push_back(std::move(free));
         return trailer;
     }
 
-    // Reads the subsections of a classic table from `at` (after "xref") and its trailer.
-    TDictionary ReadClassic(int64_t at, TBatch& inUse, TBatch& free) {
+    // Finds the subsections of a classic table from `at` (after "xref") and reads its trailer.
+    TDictionary ReadClassic(int64_t at, std::vector<TSubsection>& table) {
         for (;;) {
             std::string_view line = File.At(at, 64);
             const auto* text = reinterpret_cast<const unsigned char*>(line.data());
@@ -181,52 +191,85 @@ private:
                 first > INT32_MAX - count) {
                 throw Damaged("a cross-reference subsection past the end of the file", at);
             }
-            for (int64_t done = 0; done < count;) {
-                int64_t part = std::min(EntriesARead, count - done);
-                std::string_view entries = File.At(at, static_cast<size_t>(part) * EntrySize);
-                if (entries.size() != static_cast<size_t>(part) * EntrySize) {
-                    throw Damaged("a cross-reference table past the end of the file", at);
-                }
-                for (int64_t i = 0; i < part; ++i) {
-                    ReadEntry(entries.substr(static_cast<size_t>(i) * EntrySize, EntrySize),
-                              static_cast<int32_t>(first + done + i), inUse, free,
-                              at + i * static_cast<int64_t>(EntrySize));
-                }
-                done += part;
-                at += part * static_cast<int64_t>(EntrySize);
+            table.push_back({static_cast<int32_t>(first), static_cast<int32_t>(count), at});
+            at += count * static_cast<int64_t>(EntrySize);
+        }
+    }
+
+    // Reads the entries of `subsection` into `entries` where no newer section decided: those
+    // in use at once, the free ones into `free`, which count after the section's stream.
+    void ReadEntries(const TSubsection& subsection, std::vector<TXRefEntry>& entries,
+                     std::vector<uint8_t>& decided, TBatch& free) {
+        int64_t at = subsection.At;
+        for (int32_t done = 0; done < subsection.Count;) {
+            int32_t part = std::min(EntriesARead, subsection.Count - done);
+            std::string_view text = File.At(at, static_cast<size_t>(part) * EntrySize);
+            if (text.size() != static_cast<size_t>(part) * EntrySize) {
+                throw Damaged("a cross-reference table past the end of the file", at);
             }
+            const char* entry = text.data();
+            for (int32_t i = 0; i < part; ++i, entry += EntrySize) {
+                auto number = static_cast<size_t>(subsection.First + done + i);
+                TXRefEntry made = ReadEntry(entry, at + i * static_cast<int64_t>(EntrySize));
+                if (made.Type == TXRefEntry::TType::Free) {
+                    free.emplace_back(static_cast<int32_t>(number), made);
+                } else if (decided[number] == 0) {
+                    decided[number] = 1;
+                    entries[number] = made;
+                }
+            }
+            done += part;
+            at += part * static_cast<int64_t>(EntrySize);
         }
     }
 
     // Reads one entry "nnnnnnnnnn ggggg n" and its line end (" \r", " \n" or "\r\n").
-    void ReadEntry(std::string_view entry, int32_t number, TBatch& inUse, TBatch& free,
-                   int64_t at) {
-        int64_t offset = 0;
-        int64_t generation = 0;
-        bool sound = entry[10] == ' ' && entry[16] == ' ' &&
-                     (entry[17] == 'n' || entry[17] == 'f') &&
-                     ((entry[18] == ' ' && (entry[19] == '\r' || entry[19] == '\n')) ||
-                      (entry[18] == '\r' && entry[19] == '\n'));
-        for (size_t i = 0; sound && i < 10; ++i) {
-            sound = IsPdfDigit(static_cast<unsigned char>(entry[i]));
-            offset = offset * 10 + (entry[i] - '0');
-        }
-        for (size_t i = 11; sound && i < 16; ++i) {
-            sound = IsPdfDigit(static_cast<unsigned char>(entry[i]));
-            generation = generation * 10 + (entry[i] - '0');
-        }
+    TXRefEntry ReadEntry(const char* entry, int64_t at) const {
+        const uint64_t head = EightBytes(entry);
+        // Bytes 8-15: two digits of the offset, the space, the generation's five digits.
+        const uint64_t middle = EightBytes(entry + 8);
+        const bool sound = AllDigits(head) && AllDigits(middle ^ (uint64_t{'0' ^ ' '} << 16)) &&
+                           entry[10] == ' ' && entry[16] == ' ' &&
+                           (entry[17] == 'n' || entry[17] == 'f') &&
+                           ((entry[18] == ' ' && (entry[19] == '\r' || entry[19] == '\n')) ||
+                            (entry[18] == '\r' && entry[19] == '\n'));
         if (!sound) {
             throw Damaged("a cross-reference entry that does not read", at);
         }
         TXRefEntry made;
-        made.Generation = static_cast<int32_t>(generation);
-        if (entry[17] == 'f') {
-            free.emplace_back(number, made);
-            return;
+        // The generation with three leading zeros in place of bytes 8-10.
+        made.Generation =
+            static_cast<int32_t>(EightDigits((middle & ~uint64_t{0xFFFFFF}) | uint64_t{0x303030}));
+        if (entry[17] == 'n') {
+            uint64_t offset = EightDigits(head) * 100 + static_cast<uint64_t>(entry[8] - '0') * 10 +
+                              static_cast<uint64_t>(entry[9] - '0');
+            made.Type = TXRefEntry::TType::InFile;
+            made.Offset = static_cast<int64_t>(offset) + Base;
         }
-        made.Type = TXRefEntry::TType::InFile;
-        made.Offset = offset + Base;
-        inUse.emplace_back(number, made);
+        return made;
+    }
+
+    // The eight bytes at `text`, the first in the lowest byte.
+    static uint64_t EightBytes(const char* text) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+        }
+        return word;
+    }
+
+    // Whether every byte of `word` is an ASCII digit: its high half 3, and still 3 with 6 added.
+    static bool AllDigits(uint64_t word) {
+        constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0;
+        return ((word & High) | (((word + 0x0606060606060606) & High) >> 4)) == 0x3333333333333333;
+    }
+
+    // The number that eight ASCII digits (EightBytes) write, the first the most significant.
+    static uint64_t EightDigits(uint64_t word) {
+        word -= 0x3030303030303030;
+        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;     // pairs
+        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;   // fours
+        return (word * 10000 + (word >> 32)) & 0x00000000FFFFFFFF; // eight
     }
 
     TDictionary ReadTrailer(int64_t at) {
@@ -345,30 +388,46 @@ private:
         return stream;
     }
 
-    // The first batch that names an object decides.
-    void Merge(const std::vector<TBatch>& batches, std::vector<TXRefEntry>& entries) const {
+    // The newest section that names an object decides.
+    void Merge(const std::vector<TSection>& sections, std::vector<TXRefEntry>& entries) {
         size_t listed = 0;
-        int32_t highest = -1;
-        for (const TBatch& batch : batches) {
-            listed += batch.size();
-            for (const auto& [number, entry] : batch) {
-                highest = std::max(highest, number);
+        int64_t highest = -1;
+        for (const TSection& section : sections) {
+            for (const TSubsection& subsection : section.Table) {
+                listed += static_cast<size_t>(subsection.Count);
+                if (subsection.Count > 0) {
+                    highest = std::max<int64_t>(highest,
+                                                int64_t{subsection.First} + subsection.Count - 1);
+                }
+            }
+            listed += section.Stream.size();
+            for (const auto& [number, entry] : section.Stream) {
+                highest = std::max<int64_t>(highest, number);
             }
         }
         // Numbers far past the entries listed: no sound file has them.
-        if (highest >= 0 && static_cast<size_t>(highest) > 8 * listed + 65536) {
+        if (highest >= 0 && static_cast<uint64_t>(highest) > 8 * uint64_t{listed} + 65536) {
             throw TDamagedFile(File.Name() + ": object numbers far past the objects listed");
         }
         entries.assign(static_cast<size_t>(highest + 1), TXRefEntry{});
-        std::vector<bool> decided(entries.size(), false);
-        for (const TBatch& batch : batches) {
+        std::vector<uint8_t> decided(entries.size(), 0);
+        auto take = [&](const TBatch& batch) {
             for (const auto& [number, entry] : batch) {
                 auto slot = static_cast<size_t>(number);
-                if (!decided[slot]) {
-                    decided[slot] = true;
+                if (decided[slot] == 0) {
+                    decided[slot] = 1;
                     entries[slot] = entry;
                 }
             }
+        };
+        TBatch free;
+        for (const TSection& section : sections) {
+            free.clear();
+            for (const TSubsection& subsection : section.Table) {
+                ReadEntries(subsection, entries, decided, free);
+            }
+            take(section.Stream);
+            take(free);
         }
     }
 

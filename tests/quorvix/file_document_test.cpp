@@ -579,6 +579,42 @@ TEST(FileDocumentTest, RefusesDamagedFiles) {
     }
 }
 
+TEST(FileDocumentTest, ReadsEveryByteOfAnEntry) {
+    // An object of a high generation: its entry uses every digit of the generation.
+    THandPdf sound;
+    AddBasics(sound);
+    sound.Add(7, "(seven)", 54321);
+    sound.Classic("/Root 1 0 R");
+    {
+        TOpenedPdf opened(sound.Bytes);
+        EXPECT_EQ(opened.Document.Read(TRef{7, 54321}).Value, TValue::String("seven"));
+        EXPECT_TRUE(opened.Document.Read(TRef{7, 0}).Value.IsNull());
+    }
+    // The page's entry with one byte wrong, at each of its 20 places in turn.
+    const size_t page = sound.Bytes.find("3 0 obj");
+    char text[24];
+    std::snprintf(text, sizeof text, "%010zu 00000 n", page);
+    const size_t entry = sound.Bytes.find(text);
+    ASSERT_NE(entry, std::string::npos);
+    TTempDir dir;
+    const fs::path path = dir / "entry.pdf";
+    for (size_t place = 0; place < 20; ++place) {
+        for (char wrong : {'/', ':', 'x', ' ', '0', '\0'}) {
+            std::string bytes = sound.Bytes;
+            char& byte = bytes[entry + place];
+            const bool digit = place < 10 || (place > 10 && place < 16);
+            if (byte == wrong || (digit && wrong == '0')) {
+                continue; // as sound as before, or only another offset or generation
+            }
+            byte = wrong;
+            SCOPED_TRACE("byte " + std::to_string(place) + " as " + std::to_string(wrong));
+            WriteFileBytes(path, bytes);
+            TReadOnlyFile file(path);
+            EXPECT_THROW(TFileDocument(file, "entry.pdf"), TDamagedFile);
+        }
+    }
+}
+
 TEST(FileDocumentTest, RefusesDamagedCrossReferenceStreams) {
     auto file = [](const std::string& change) {
         THandPdf pdf;
