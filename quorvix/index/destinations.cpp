@@ -102,9 +102,13 @@ const TDestinationResolver::TNameNode* TDestinationResolver::NameNode(const TVal
         return nullptr;
     }
     TNameNode node = ReadNameNode(Source, value);
-    size_t cost = 64 + node.Low.size() + node.High.size() + 32 * node.Kids.size();
+    // What the node takes in memory: itself, its limits and kids, and a tree node a name.
+    size_t cost = sizeof(TNameNode) + node.Low.capacity() + node.High.capacity();
+    for (const TValue& kid : node.Kids) {
+        cost += MemorySize(kid);
+    }
     for (const auto& [name, item] : node.Names) {
-        cost += 64 + name.size();
+        cost += 32 + sizeof(std::string) + name.capacity() + MemorySize(item);
     }
     return &NameNodes.Add(ref.Ref(), std::move(node), cost);
 }

@@ -104,9 +104,9 @@ private:
     std::map<TRef, std::optional<TNode>> Nodes; // nothing: not an inner node
     std::map<TRef, std::vector<int>> Paths;
     std::map<std::string, TValue> Named;
-    // The name tree's nodes read so far, within a budget of bytes of their names (a manual's
+    // The name tree's nodes read so far, within a budget of the memory they take (a manual's
     // destinations take a few megabytes).
-    TRecentCache<TRef, TNameNode> NameNodes{size_t{4} << 20};
+    TRecentCache<TRef, TNameNode> NameNodes{size_t{6} << 20};
     std::optional<TNameNode> DirectRoot;
     std::map<TRef, int64_t> Indices; // PageIndex of each page asked about
     std::map<TRef, int64_t> Starts;  // where the pages of a node climbed through begin

@@ -141,4 +141,42 @@ size_t TextSize(const TValue& value) {
     }
 }
 
+namespace {
+
+// What a string holds on the heap: nothing while its bytes fit in the string itself.
+size_t HeapSize(const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+} // namespace
+
+size_t MemorySize(const TValue& value) {
+    size_t size = sizeof(TValue);
+    switch (value.Kind()) {
+    case TValue::TKind::Real:
+        return size + HeapSize(value.RealText());
+    case TValue::TKind::String:
+    case TValue::TKind::Name:
+        return size + HeapSize(value.Text());
+    case TValue::TKind::Array: {
+        const TArray& items = value.Items();
+        size += (items.capacity() - items.size()) * sizeof(TValue);
+        for (const TValue& item : items) {
+            size += MemorySize(item);
+        }
+        return size;
+    }
+    case TValue::TKind::Dictionary: {
+        const auto& entries = value.Dict().Entries;
+        size += entries.capacity() * sizeof(TDictionary::TEntry) - entries.size() * sizeof(TValue);
+        for (const auto& [key, item] : entries) {
+            size += HeapSize(key) + MemorySize(item);
+        }
+        return size;
+    }
+    default:
+        return size;
+    }
+}
+
 } // namespace quorvix

@@ -158,8 +158,12 @@ private:
         Value;
 };
 
-// About how many bytes `value` takes as text: what keeping it in a cache counts.
+// About how many bytes `value` takes as text.
 size_t TextSize(const TValue& value);
+
+// About how many bytes of memory `value` takes, itself and what it holds on the heap: what
+// keeping it in a cache counts.
+size_t MemorySize(const TValue& value);
 
 // Where the bytes of a stream come from: a span of the big file, copied as it is, or bytes the
 // library holds (made by itself, or read through qpdf). Either way they are the stream's data as

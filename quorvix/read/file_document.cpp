@@ -27,7 +27,7 @@ namespace {
 // tiny-50000: 90 against 233 ms), more than it saves where an object is read again (a copy of
 // a kept value costs a sixth to a tenth of parsing it: 1.2 against 12 µs for a name tree leaf
 // of 64 names). What reads the same object often keeps it itself.
-constexpr size_t StreamBudget = size_t{8} << 20;
+constexpr size_t StreamBudget = size_t{6} << 20;
 
 // One object stream, decoded.
 struct TObjectStream {
@@ -53,8 +53,8 @@ int64_t VersionOrder(const std::string& text) {
 }
 
 // What parsed objects the reader keeps: those a run of a few hundred pages reads again and again
-// (pages, annotations, destinations, page tree nodes), within this many bytes of their text.
-constexpr size_t ParsedBudget = size_t{2} << 20;
+// (pages, annotations, destinations, page tree nodes), within this many bytes of memory.
+constexpr size_t ParsedBudget = size_t{4} << 20;
 
 } // namespace
 
@@ -123,7 +123,7 @@ TObject TFileDocument::Read(TRef ref) {
     }
     const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
     if (entry.Type == TXRefEntry::TType::Free ||
-        (entry.Type == TXRefEntry::TType::InFile && entry.Generation != ref.Generation) ||
+        (entry.Type == TXRefEntry::TType::InFile && entry.GenerationOrIndex != ref.Generation) ||
         (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
         return object;
     }
@@ -133,10 +133,10 @@ TObject TFileDocument::Read(TRef ref) {
     if (entry.Type == TXRefEntry::TType::InFile) {
         object = State->ReadInFile(ref, entry.Offset);
     } else {
-        object.Value =
-            State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.Index);
+        object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset),
+                                           entry.GenerationOrIndex);
     }
-    State->Parsed.Add(ref.Number, object, 32 + TextSize(object.Value));
+    State->Parsed.Add(ref.Number, object, 64 + sizeof(TObject) + MemorySize(object.Value));
     return object;
 }
 

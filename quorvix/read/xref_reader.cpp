@@ -238,7 +238,7 @@ private:
         }
         TXRefEntry made;
         // The generation with three leading zeros in place of bytes 8-10.
-        made.Generation =
+        made.GenerationOrIndex =
             static_cast<int32_t>(EightDigits((middle & ~uint64_t{0xFFFFFF}) | uint64_t{0x303030}));
         if (entry[17] == 'n') {
             uint64_t offset = EightDigits(head) * 100 + static_cast<uint64_t>(entry[8] - '0') * 10 +
@@ -371,14 +371,14 @@ private:
                     }
                     entry.Type = TXRefEntry::TType::InFile;
                     entry.Offset = at;
-                    entry.Generation = static_cast<int32_t>(third);
+                    entry.GenerationOrIndex = static_cast<int32_t>(third);
                 } else if (type == 2) {
                     if (second == 0 || second > INT32_MAX || third > INT32_MAX) {
                         throw Damaged("a cross-reference entry out of range", offset);
                     }
                     entry.Type = TXRefEntry::TType::InStream;
                     entry.Offset = static_cast<int64_t>(second);
-                    entry.Index = static_cast<int32_t>(third);
+                    entry.GenerationOrIndex = static_cast<int32_t>(third);
                 } else if (type != 0) {
                     throw Damaged("a cross-reference entry of an unknown type", offset);
                 }

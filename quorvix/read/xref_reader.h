@@ -13,10 +13,11 @@ class TInflater;
 // Where one object lies, as the newest cross-reference section that lists its number says.
 struct TXRefEntry {
     enum class TType : uint8_t { Free, InFile, InStream };
-    TType Type = TType::Free;
-    int32_t Generation = 0; // InFile only
     int64_t Offset = 0; // InFile: in the file (from its first byte); InStream: the stream's number
-    int32_t Index = 0;  // InStream: the object's place in the stream
+    // InFile: the object's generation; InStream: its place in the stream (as the third field of
+    // a cross-reference stream's entry means either).
+    int32_t GenerationOrIndex = 0;
+    TType Type = TType::Free;
 };
 
 // The file's cross-reference sections merged, and its trailer.

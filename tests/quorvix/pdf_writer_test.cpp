@@ -186,6 +186,22 @@ struct TSmallDocument {
     }
 };
 
+TEST(MemorySize, CountsWhatAValueHoldsOnTheHeap) {
+    // What a cache charges for a value: at least the bytes it holds, never less than a text
+    // of it would take (a reference takes 8 bytes as text, a TValue in memory).
+    const TValue name = TValue::Name(std::string(1000, 'n'));
+    EXPECT_GE(MemorySize(name), MemorySize(TValue::Name("n")) + 1000);
+    TArray refs(500, TValue::Reference(TRef{12, 0}));
+    const TValue array = TValue::Array(std::move(refs));
+    EXPECT_GE(MemorySize(array), 500 * sizeof(TValue));
+    EXPECT_GT(MemorySize(array), TextSize(array));
+    TDictionary entries;
+    entries.Set(std::string(40, 'k'), array);
+    entries.Set("Name", name);
+    const TValue dictionary = TValue::Dictionary(std::move(entries));
+    EXPECT_GE(MemorySize(dictionary), MemorySize(array) + MemorySize(name) + 40);
+}
+
 TEST(PdfWriter, WritesTheHeaderObjectsTableAndTrailerAsPdfSays) {
     TStringSink sink;
     TPdfWriter writer(sink, "1.4");
