@@ -121,6 +121,20 @@ bool TResourcePruner::FormDictionary(const TValue& form, TDictionary& dictionary
     return true;
 }
 
+bool TResourcePruner::DrawsWithUnknownResources(const TValue& entry) {
+    auto known = entry.IsReference() ? UnknownFonts.find(entry.Ref()) : UnknownFonts.end();
+    if (known != UnknownFonts.end()) {
+        return known->second;
+    }
+    TValue font = Document.Resolve(entry);
+    bool unknown = font.IsDictionary() && Document.Resolve(font.Get("Subtype")).IsName("Type3") &&
+                   !Document.Resolve(font.Get("Resources")).IsDictionary();
+    if (entry.IsReference()) {
+        UnknownFonts.emplace(entry.Ref(), unknown);
+    }
+    return unknown;
+}
+
 void TResourcePruner::Expand(const TDictionary& resources, TContentUse& use) {
     TValue xobjects = Document.Resolve(resources.Get("XObject"));
     TValue fonts = Document.Resolve(resources.Get("Font"));
@@ -129,10 +143,8 @@ void TResourcePruner::Expand(const TDictionary& resources, TContentUse& use) {
     while (!todo.empty() && use.Known) {
         std::string name = todo.back();
         todo.pop_back();
-        TValue font = Document.Resolve(fonts.Get(Key(name)));
-        if (font.IsDictionary() && Document.Resolve(font.Get("Subtype")).IsName("Type3") &&
-            !Document.Resolve(font.Get("Resources")).IsDictionary()) {
-            use.Known = false; // its glyphs draw with resources nobody can tell
+        if (DrawsWithUnknownResources(fonts.Get(Key(name)))) {
+            use.Known = false;
             return;
         }
         const TValue& xobject = xobjects.Get(Key(name));

@@ -60,6 +60,9 @@ private:
     void DrainForms();
     // The dictionary of the form XObject `form` (a reference), or null when it is none.
     bool FormDictionary(const TValue& form, TDictionary& dictionary);
+    // Whether the font `entry` of a /Font dictionary draws its glyphs with resources nobody can
+    // tell: a Type 3 font without /Resources of its own.
+    bool DrawsWithUnknownResources(const TValue& entry);
 
     TDocument& Document;
     TCopier& Copier;
@@ -68,6 +71,9 @@ private:
     uint64_t Budget; // what is left of the budget of all streams
     std::set<TRef> FormsSeen;
     std::vector<TRef> Forms;
+    // DrawsWithUnknownResources of the fonts met by reference: pages use the same fonts, whose
+    // dictionaries (glyph widths and all) a cache would have to hold for the whole run.
+    std::map<TRef, bool> UnknownFonts;
 };
 
 } // namespace quorvix
