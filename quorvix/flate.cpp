@@ -10,7 +10,7 @@ namespace {
 
 // The largest inflating buffer kept for the next stream: one grown for a rare big stream is
 // freed when that stream is done.
-constexpr size_t KeptBuffer = size_t{4} << 20;
+constexpr size_t KeptBuffer = size_t{1} << 20;
 
 struct TBufferKeeper {
     std::string& Buffer;

@@ -91,9 +91,9 @@ void TCopier::WriteOne(TObject object, TRef target) {
         overrides != Overrides.end() && object.Value.IsDictionary()) {
         for (auto& [key, value] : overrides->second) {
             if (value.IsNull()) {
-                object.Value.Dict().Remove(key);
+                object.Value.EditDict().Remove(key);
             } else {
-                object.Value.Dict().Set(key, value);
+                object.Value.EditDict().Set(key, value);
             }
         }
     }
@@ -106,7 +106,7 @@ void TCopier::WriteOne(TObject object, TRef target) {
     TValue converted = Convert(TValue::Dictionary(std::move(dictionary)));
     std::string data;
     Source.RawData(object, data);
-    Writer.WriteStream(target, std::move(converted.Dict()), data);
+    Writer.WriteStream(target, std::move(converted.EditDict()), data);
 }
 
 } // namespace quorvix

@@ -80,7 +80,7 @@ TDestinationResolver::TNameNode TDestinationResolver::ReadNameNode(TDocument& do
     }
     TValue kids = document.ResolveKey(value, "Kids");
     if (kids.IsArray()) {
-        node.Kids = std::move(kids.Items());
+        node.Kids = std::move(kids.EditItems());
     }
     return node;
 }

@@ -44,7 +44,7 @@ TValue Retarget(TDocument& source, const TValue& annot, const TTarget& target, c
         } else {
             TValue action = source.Resolve(value.Get("A"));
             if (action.IsDictionary()) {
-                action.Dict().Set("D", target.Destination);
+                action.EditDict().Set("D", target.Destination);
             }
             changes.Set("A", std::move(action));
         }
@@ -62,9 +62,9 @@ TValue Retarget(TDocument& source, const TValue& annot, const TTarget& target, c
     }
     for (auto& [key, change] : changes) {
         if (change.IsNull()) {
-            value.Dict().Remove(key);
+            value.EditDict().Remove(key);
         } else {
-            value.Dict().Set(key, change);
+            value.EditDict().Set(key, change);
         }
     }
     return value;
@@ -161,7 +161,7 @@ TValue Rectangle(const TRect& rect) {
 TValue ResolvedItems(TDocument& source, const TValue& value) {
     TValue resolved = source.Resolve(value);
     if (resolved.IsArray()) {
-        for (TValue& item : resolved.Items()) {
+        for (TValue& item : resolved.EditItems()) {
             item = source.Resolve(item);
         }
     }
@@ -340,9 +340,9 @@ void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
             TDictionary fonts = sourceFonts.IsDictionary() ? sourceFonts.Dict() : TDictionary{};
             std::string fontName = UnusedFontName(fonts, plan.Use);
             TValue ownFonts = copier.Copy(TValue::Dictionary(std::move(fonts)));
-            ownFonts.Dict().Set(fontName, TValue::Reference(stampObjects.Font()));
+            ownFonts.EditDict().Set(fontName, TValue::Reference(stampObjects.Font()));
             TValue ownResources = copier.Copy(TValue::Dictionary(std::move(dictionary)));
-            ownResources.Dict().Set("Font", std::move(ownFonts));
+            ownResources.EditDict().Set("Font", std::move(ownFonts));
             target.Set("Resources", std::move(ownResources));
 
             TRect visible = VisibleBox(ResolvedItems(source, page.MediaBox),

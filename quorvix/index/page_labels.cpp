@@ -64,7 +64,7 @@ TValue CopyPageLabels(TDocument& document, const TValue& catalog, TCopier& copie
         }
         TValue kids = document.ResolveKey(node, "Kids");
         if (kids.IsArray()) {
-            for (TValue& kid : kids.Items()) {
+            for (TValue& kid : kids.EditItems()) {
                 todo.push_back(std::move(kid));
             }
         }

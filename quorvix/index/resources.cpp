@@ -117,7 +117,7 @@ bool TResourcePruner::FormDictionary(const TValue& form, TDictionary& dictionary
         !Document.Resolve(object.Value.Get("Subtype")).IsName("Form")) {
         return false;
     }
-    dictionary = std::move(object.Value.Dict());
+    dictionary = std::move(object.Value.EditDict());
     return true;
 }
 

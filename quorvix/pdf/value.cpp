@@ -143,6 +143,10 @@ size_t TextSize(const TValue& value) {
 
 namespace {
 
+// What an array or dictionary takes beside its items: the shared block holding it (counts and
+// allocation overhead).
+constexpr size_t SharedBlock = 32;
+
 // What a string holds on the heap: nothing while its bytes fit in the string itself.
 size_t HeapSize(const std::string& text) {
     return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
@@ -160,7 +164,7 @@ size_t MemorySize(const TValue& value) {
         return size + HeapSize(value.Text());
     case TValue::TKind::Array: {
         const TArray& items = value.Items();
-        size += (items.capacity() - items.size()) * sizeof(TValue);
+        size += SharedBlock + sizeof(TArray) + (items.capacity() - items.size()) * sizeof(TValue);
         for (const TValue& item : items) {
             size += MemorySize(item);
         }
@@ -168,7 +172,8 @@ size_t MemorySize(const TValue& value) {
     }
     case TValue::TKind::Dictionary: {
         const auto& entries = value.Dict().Entries;
-        size += entries.capacity() * sizeof(TDictionary::TEntry) - entries.size() * sizeof(TValue);
+        size += SharedBlock + sizeof(TDictionary) +
+                entries.capacity() * sizeof(TDictionary::TEntry) - entries.size() * sizeof(TValue);
         for (const auto& [key, item] : entries) {
             size += HeapSize(key) + MemorySize(item);
         }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,8 +96,12 @@ public:
         return TValue(TStringBytes{std::move(bytes), true});
     }
     static TValue Name(std::string bytes) { return TValue(TNameBytes{std::move(bytes)}); }
-    static TValue Array(TArray items = {}) { return TValue(std::move(items)); }
-    static TValue Dictionary(TDictionary entries = {}) { return TValue(std::move(entries)); }
+    static TValue Array(TArray items = {}) {
+        return TValue(TShared<TArray>{std::make_shared<TArray>(std::move(items))});
+    }
+    static TValue Dictionary(TDictionary entries = {}) {
+        return TValue(TShared<TDictionary>{std::make_shared<TDictionary>(std::move(entries))});
+    }
     static TValue Reference(TRef ref) { return TValue(ref); }
 
     TKind Kind() const { return static_cast<TKind>(Value.index()); }
@@ -118,10 +123,13 @@ public:
     const std::string& RealText() const { return std::get<TRealText>(Value).Text; }
     // The bytes of a string or a name.
     const std::string& Text() const;
-    const TArray& Items() const { return std::get<TArray>(Value); }
-    TArray& Items() { return std::get<TArray>(Value); }
-    const TDictionary& Dict() const { return std::get<TDictionary>(Value); }
-    TDictionary& Dict() { return std::get<TDictionary>(Value); }
+    const TArray& Items() const { return *std::get<TShared<TArray>>(Value).Pointer; }
+    const TDictionary& Dict() const { return *std::get<TShared<TDictionary>>(Value).Pointer; }
+    // The items or entries to change. A copy of an array or dictionary shares its items with
+    // the original until either is changed: these make this value's its own first, so that a
+    // copy is cheap and a change never shows in another value.
+    TArray& EditItems() { return Own(std::get<TShared<TArray>>(Value)); }
+    TDictionary& EditDict() { return Own(std::get<TShared<TDictionary>>(Value)); }
     TRef Ref() const { return std::get<TRef>(Value); }
 
     // Whether a string is to be written in hex.
@@ -150,11 +158,25 @@ private:
         bool operator==(const TNameBytes&) const = default;
     };
 
+    template <typename T> struct TShared {
+        std::shared_ptr<T> Pointer;
+        bool operator==(const TShared& other) const {
+            return Pointer == other.Pointer || *Pointer == *other.Pointer;
+        }
+    };
+
+    template <typename T> static T& Own(TShared<T>& shared) {
+        if (shared.Pointer.use_count() > 1) {
+            shared.Pointer = std::make_shared<T>(*shared.Pointer);
+        }
+        return *shared.Pointer;
+    }
+
     template <typename T> explicit TValue(T value) : Value(std::move(value)) {}
 
     // In the order of TKind.
-    std::variant<std::monostate, bool, int64_t, TRealText, TStringBytes, TNameBytes, TArray,
-                 TDictionary, TRef>
+    std::variant<std::monostate, bool, int64_t, TRealText, TStringBytes, TNameBytes,
+                 TShared<TArray>, TShared<TDictionary>, TRef>
         Value;
 };
 

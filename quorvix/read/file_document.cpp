@@ -247,7 +247,7 @@ std::optional<std::string> TFileDocument::Decoded(const TObject& stream, size_t 
     auto resolved = [this](const TValue& value) {
         TValue result = Resolve(value);
         if (result.IsArray()) {
-            for (TValue& item : result.Items()) {
+            for (TValue& item : result.EditItems()) {
                 item = Resolve(item);
             }
         }

@@ -149,7 +149,7 @@ TObject TQpdfDocument::Read(TRef ref) {
         result.IsStream = true;
         // The data qpdf hands over is decrypted, so its length is not that of the file's
         // /Length; whoever writes the stream sets it.
-        result.Value.Dict().Remove("Length");
+        result.Value.EditDict().Remove("Length");
     }
     Taken.Add(ref, result, 32 + TextSize(result.Value));
     return result;

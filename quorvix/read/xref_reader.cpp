@@ -143,7 +143,7 @@ private:
         }
         if (!IsWordAt(start, at, "xref")) {
             TObject stream = ReadXRefStream(offset, section.Stream);
-            return std::move(stream.Value.Dict());
+            return std::move(stream.Value.EditDict());
         }
         TDictionary trailer = ReadClassic(offset + static_cast<int64_t>(at) + 4, section.Table);
         const TValue& stream = trailer.Get("XRefStm");
@@ -282,7 +282,7 @@ private:
             if (ParseValue(reinterpret_cast<const unsigned char*>(text.data()), text.size(), p,
                            trailer) &&
                 trailer.IsDictionary() && (p < text.size() || whole)) {
-                return std::move(trailer.Dict());
+                return std::move(trailer.EditDict());
             }
             if (whole || length >= MaxObjectText) {
                 throw Damaged("a trailer that does not read", at);

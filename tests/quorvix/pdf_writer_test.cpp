@@ -186,6 +186,28 @@ struct TSmallDocument {
     }
 };
 
+TEST(Value, ACopyChangesApartFromItsOriginal) {
+    const TValue original = TValue::Dictionary(
+        Entries({{"Kids", TValue::Array({TValue::Integer(1), TValue::Integer(2)})},
+                 {"Type", TValue::Name("Pages")}}));
+    TValue copy = original;
+    EXPECT_EQ(copy, original);
+    copy.EditDict().Set("Type", TValue::Name("Page"));
+    TValue kids = copy.Get("Kids");
+    kids.EditItems().push_back(TValue::Integer(3));
+    copy.EditDict().Set("Kids", kids);
+    EXPECT_EQ(original.Get("Type"), TValue::Name("Pages"));
+    EXPECT_EQ(original.Get("Kids").Items().size(), 2u);
+    EXPECT_EQ(copy.Get("Kids").Items().size(), 3u);
+    // An item changed through a copy of the array, after another copy was taken of it.
+    TValue array = original.Get("Kids");
+    TValue again = array;
+    array.EditItems()[0] = TValue::Integer(10);
+    EXPECT_EQ(again.Items()[0], TValue::Integer(1));
+    EXPECT_EQ(original.Get("Kids").Items()[0], TValue::Integer(1));
+    EXPECT_NE(array, again);
+}
+
 TEST(MemorySize, CountsWhatAValueHoldsOnTheHeap) {
     // What a cache charges for a value: at least the bytes it holds, never less than a text
     // of it would take (a reference takes 8 bytes as text, a TValue in memory).

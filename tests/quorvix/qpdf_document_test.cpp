@@ -172,7 +172,7 @@ TEST(QpdfDocument, ReadsObjectsOfAnEncryptedFilesObjectStreamsAsQpdfDoes) {
         QPDFObjectHandle handle = theirs.getObject(object);
         TValue expected = FromQpdf(handle.isStream() ? handle.getDict() : handle.shallowCopy());
         if (handle.isStream()) {
-            expected.Dict().Remove("Length");
+            expected.EditDict().Remove("Length");
         }
         EXPECT_EQ(SortedKeys(ours.Value), SortedKeys(expected));
     }

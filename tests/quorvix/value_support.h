@@ -36,14 +36,14 @@ inline TValue Dict(std::vector<TDictionary::TEntry> entries) {
 // `value` with the keys of every dictionary in it sorted, as qpdf holds them.
 inline TValue SortedKeys(TValue value) {
     if (value.IsArray()) {
-        for (TValue& item : value.Items()) {
+        for (TValue& item : value.EditItems()) {
             item = SortedKeys(std::move(item));
         }
     } else if (value.IsDictionary()) {
-        for (auto& entry : value.Dict()) {
+        for (auto& entry : value.EditDict()) {
             entry.second = SortedKeys(std::move(entry.second));
         }
-        std::sort(value.Dict().begin(), value.Dict().end(),
+        std::sort(value.EditDict().begin(), value.EditDict().end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     return value;
