@@ -16,6 +16,9 @@ include(GNUInstallDirs)
 install(TARGETS Tarn_Quorvix RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS Quorvix
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" NAMELINK_SKIP)
+# The qpdf module beside the library, which loads it from there (quorvix/qpdf_edge.h); the
+# package's dependency on libqpdf comes from it.
+install(TARGETS Quorvix-qpdf LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 # The unversioned link is what `-lQuorvix` finds; C callers build against the installed header.
 install(TARGETS Quorvix
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" NAMELINK_ONLY)

@@ -2,7 +2,7 @@
 //
 // Whenever ParseValue reads the input, qpdf's parser must read the same value from it, with no
 // warning; the library takes anything qpdf would warn about for damage, so it may decline more.
-#include "quorvix/read/qpdf_document.h"
+#include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/value_support.h"
 

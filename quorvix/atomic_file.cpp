@@ -14,7 +14,7 @@ constexpr size_t BlockSize = 64 * 1024;
 } // namespace
 
 TAtomicFile::TAtomicFile(std::filesystem::path finalPath, const TFileAccess& access)
-    : Pipeline("index file", nullptr), File(std::move(finalPath), access) {
+    : File(std::move(finalPath), access) {
     Buffer.reserve(BlockSize);
 }
 

@@ -5,25 +5,25 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <qpdf/Pipeline.hh>
 #include <vector>
 
 namespace quorvix {
 
 // The index file: bytes that go, in blocks, to a file that appears under its final name only when
 // it is complete (TReplacementFile). Until Commit, and after any failure, the final name is
-// untouched. qpdf's writer sees it as a pipeline, the library's own (TPdfWriter) as a sink.
-class TAtomicFile : public Pipeline, public TByteSink {
+// untouched. The library's writer (TPdfWriter) sees it as a sink; qpdf's writes to it through
+// a pipeline of its own (qpdf/index_pipeline.h).
+class TAtomicFile : public TByteSink {
 public:
     // Creates the new file beside `finalPath`, as open as `access` lets it be (less the umask;
     // TReplacementFile). Throws TQuorvixError(QUORVIX_E_WRITE).
     TAtomicFile(std::filesystem::path finalPath, const TFileAccess& access);
 
-    // Pipeline: appends bytes; finish writes what is held back. Neither throws: qpdf's writer
-    // finishes its pipelines in destructors. A failure is kept, later bytes are dropped, and
-    // Commit reports it.
-    void write(unsigned char const* data, size_t length) override;
-    void finish() override;
+    // Appends bytes; finish writes what is held back. Neither throws: qpdf's writer finishes
+    // its pipelines in destructors. A failure is kept, later bytes are dropped, and Commit
+    // reports it.
+    void write(unsigned char const* data, size_t length);
+    void finish();
 
     // TByteSink: appends bytes as write does, and throws TQuorvixError(QUORVIX_E_WRITE) at once
     // when they, or any bytes before them, could not be written.

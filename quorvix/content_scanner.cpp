@@ -46,8 +46,7 @@ void AppendUse(TContentUse& use, const TContentUse& next) {
     use.UnmatchedRestores += next.UnmatchedRestores - restored;
 }
 
-TContentScanner::TContentScanner(uint64_t limit)
-    : Pipeline("content scanner", nullptr), Limit(limit) {}
+TContentScanner::TContentScanner(uint64_t limit) : Limit(limit) {}
 
 void TContentScanner::write(unsigned char const* data, size_t length) {
     if (Exceeded || length > Limit - Seen) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <qpdf/Pipeline.hh>
 #include <set>
 #include <string>
 
@@ -29,12 +28,14 @@ constexpr uint64_t MaxScannedStream = uint64_t{32} << 20;
 // Reads content stream bytes as they are decoded, a piece at a time, and keeps only what
 // pruning needs: names, and the q and Q operators. Strings, comments and inline image data are
 // skipped. Past `limit` bytes it throws, which stops the decoding, and the use is unknown.
-class TContentScanner : public Pipeline {
+class TContentScanner {
 public:
     explicit TContentScanner(uint64_t limit = MaxScannedStream);
 
-    void write(unsigned char const* data, size_t length) override;
-    void finish() override;
+    // Scans the next `length` bytes of the content.
+    void write(unsigned char const* data, size_t length);
+    // Ends the content.
+    void finish();
 
     // Returns what the bytes written so far use; Known only after finish and within the limit.
     TContentUse Use() const;

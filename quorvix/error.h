@@ -18,21 +18,20 @@ private:
 };
 
 // Returns the result code of the exception being handled: the code of a TQuorvixError,
-// QUORVIX_E_PASSWORD or QUORVIX_E_DAMAGED for qpdf's own failures, QUORVIX_E_LIMITS when memory
-// runs out, QUORVIX_E_UNEXPECTED for anything else. Call it only inside a catch block.
+// QUORVIX_E_LIMITS when memory runs out, QUORVIX_E_UNEXPECTED for anything else. Call it only
+// inside a catch block. (qpdf's own failures get theirs in qpdf/qpdf_error.h.)
 int32_t CodeOfCurrentException() noexcept;
 
 // What a failure of one step of the work (opening the big file, writing the index) means.
 struct TStepCodes {
     int32_t Failure;       // a failure of qpdf or the standard library without a code of its own
-    int32_t SystemFailure; // qpdf's report of a system call that failed
+    int32_t SystemFailure; // qpdf's report of a system call that failed (qpdf/qpdf_error.h)
 };
 
 // Rethrows the exception being handled as a failure of a step with the codes `codes`: a
-// TQuorvixError and running out of memory (std::bad_alloc) pass unchanged, qpdf's password
-// failure becomes QUORVIX_E_PASSWORD, qpdf's other failures and any other std::exception become
-// TQuorvixError with the step's code; anything else passes unchanged. Call it only inside a
-// catch block.
+// TQuorvixError and running out of memory (std::bad_alloc) pass unchanged, any other
+// std::exception becomes TQuorvixError with the step's code; anything else passes unchanged.
+// Call it only inside a catch block.
 [[noreturn]] void RethrowAsStepFailure(TStepCodes codes);
 
 // Runs `work`, one step of the work, and returns its result; its failures are rethrown as

@@ -45,32 +45,6 @@ bool TakeParameter(TFlateParameters& taken, std::string_view key, const int64_t*
     return true;
 }
 
-TFlateParameters ParametersOf(QPDFObjectHandle filter, QPDFObjectHandle parameters) {
-    TFlateParameters taken;
-    if (filter.isArray() && filter.getArrayNItems() == 1) {
-        filter = filter.getArrayItem(0);
-    }
-    if (parameters.isArray() && parameters.getArrayNItems() == 1) {
-        parameters = parameters.getArrayItem(0);
-    }
-    if (!filter.isNameAndEquals("/FlateDecode")) {
-        return taken;
-    }
-    if (parameters.isDictionary()) {
-        for (auto& [key, value] : parameters.ditems()) {
-            int64_t number = value.isInteger() ? value.getIntValue() : 0;
-            if (!TakeParameter(taken, std::string_view(key).substr(1),
-                               value.isInteger() ? &number : nullptr)) {
-                return taken;
-            }
-        }
-    } else if (!parameters.isNull()) {
-        return taken;
-    }
-    taken.Flate = true;
-    return taken;
-}
-
 TFlateParameters ParametersOf(const TValue& filterValue, const TValue& parametersValue) {
     TFlateParameters taken;
     const TValue* filter = &filterValue;
@@ -214,13 +188,6 @@ bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
 }
 
 } // namespace
-
-bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
-                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
-                    std::string& decoded, size_t limit, bool* exceeded) {
-    return DecodeWith(inflater, raw, rawSize, ParametersOf(filter, parameters), wanted, decoded,
-                      limit, exceeded);
-}
 
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     const TValue& filter, const TValue& parameters, size_t wanted,

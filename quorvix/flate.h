@@ -3,7 +3,6 @@
 #include "quorvix/pdf/value.h"
 
 #include <cstddef>
-#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <zlib.h>
 
@@ -46,15 +45,10 @@ private:
 
 // Decodes `raw`, compressed with /FlateDecode and maybe PNG predictors of one byte a sample (as
 // nearly every producer writes cross-reference and object streams), into `decoded`, which needs
-// `wanted` bytes at most (0: all of it). False for any other encoding, and for data zlib does not
-// take: qpdf decodes those. Never inflates more than `limit` bytes: all of a stream that inflates
-// to more is false, with `exceeded` (when given) set.
-bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
-                    QPDFObjectHandle filter, QPDFObjectHandle parameters, size_t wanted,
-                    std::string& decoded, size_t limit = MaxInflated, bool* exceeded = nullptr);
-
-// The same for a stream of the library's own object model: `filter` and `parameters` are its
-// /Filter and /DecodeParms with any reference resolved (an array's items too).
+// `wanted` bytes at most (0: all of it). `filter` and `parameters` are the stream's /Filter and
+// /DecodeParms with any reference resolved (an array's items too). False for any other encoding,
+// and for data zlib does not take: qpdf decodes those. Never inflates more than `limit` bytes:
+// all of a stream that inflates to more is false, with `exceeded` (when given) set.
 bool DecodeFlatePng(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                     const TValue& filter, const TValue& parameters, size_t wanted,
                     std::string& decoded, size_t limit = MaxInflated, bool* exceeded = nullptr);

@@ -1,11 +1,12 @@
 #include "quorvix/stamp.h"
 
+#include "quorvix/text_encoding.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <qpdf/QUtil.hh>
 
 namespace quorvix {
 namespace {
@@ -96,17 +97,6 @@ void AppendNumber(std::string& out, double value) {
     out += ' ';
 }
 
-bool ReadRect(QPDFObjectHandle box, TRect& rect) {
-    if (!box.isRectangle()) {
-        return false;
-    }
-    QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    rect = TRect{std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
-                 std::max(r.lly, r.ury)};
-    return std::isfinite(rect.Llx) && std::isfinite(rect.Lly) && std::isfinite(rect.Urx) &&
-           std::isfinite(rect.Ury) && rect.Urx > rect.Llx && rect.Ury > rect.Lly;
-}
-
 bool ReadRect(const TValue& box, TRect& rect) {
     if (!box.IsArray() || box.Items().size() != 4) {
         return false;
@@ -123,7 +113,7 @@ bool ReadRect(const TValue& box, TRect& rect) {
            std::isfinite(rect.Ury) && rect.Urx > rect.Llx && rect.Ury > rect.Lly;
 }
 
-template <typename TBox> TRect Visible(const TBox& mediaBox, const TBox& cropBox) {
+TRect Visible(const TValue& mediaBox, const TValue& cropBox) {
     TRect media{0, 0, 612, 792};
     (void)ReadRect(mediaBox, media);
     TRect crop;
@@ -157,10 +147,9 @@ std::string ToWinAnsi(const std::string& utf8) {
             result += '?';
             continue;
         }
-        std::string one;
-        QUtil::utf8_to_win_ansi(QUtil::toUTF8(cp), one, '?');
-        unsigned char code = one.empty() ? '?' : static_cast<unsigned char>(one[0]);
-        result += HelveticaWidths[code] == 0 ? '?' : static_cast<char>(code);
+        int code = WinAnsiCode(cp);
+        auto byte = static_cast<unsigned char>(code < 0 ? '?' : code);
+        result += HelveticaWidths[byte] == 0 ? '?' : static_cast<char>(byte);
     }
     return result;
 }
@@ -173,16 +162,8 @@ double HelveticaWidth(const std::string& text, double size) {
     return width * size / 1000.0;
 }
 
-TRect VisibleBox(QPDFObjectHandle mediaBox, QPDFObjectHandle cropBox) {
-    return Visible(mediaBox, cropBox);
-}
-
 TRect VisibleBox(const TValue& mediaBox, const TValue& cropBox) {
     return Visible(mediaBox, cropBox);
-}
-
-int NormalRotation(QPDFObjectHandle rotate) {
-    return rotate.isInteger() ? Rotation(rotate.getIntValue()) : 0;
 }
 
 int NormalRotation(const TValue& rotate) {
@@ -255,6 +236,55 @@ TStampPlacement PlaceStamp(const TRect& visible, int rotation, double textWidth,
     return placement;
 }
 
+std::string ContentString(const std::string& bytes) {
+    // A byte below 0x18 other than \b \t \n \f \r calls for hex; so does a string of which more
+    // than a fifth are other bytes that are not printable ASCII.
+    size_t others = 0;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x18 && c != '\b' && c != '\t' && c != '\n' && c != '\f' && c != '\r') {
+            others = bytes.size();
+            break;
+        }
+        others += (byte >= 0x18 && byte < 0x20) || byte >= 0x7F ? 1 : 0;
+    }
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string out;
+    if (5 * others > bytes.size()) {
+        out += '<';
+        for (char c : bytes) {
+            auto byte = static_cast<unsigned char>(c);
+            out += Digits[byte >> 4];
+            out += Digits[byte & 0xF];
+        }
+        return out + '>';
+    }
+    out += '(';
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        const char* escape = c == '\b'   ? "\\b"
+                             : c == '\t' ? "\\t"
+                             : c == '\n' ? "\\n"
+                             : c == '\f' ? "\\f"
+                             : c == '\r' ? "\\r"
+                                         : nullptr;
+        if (escape != nullptr) {
+            out += escape;
+        } else if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
+            out += '\\';
+            out += Digits[byte >> 6];
+            out += Digits[(byte >> 3) & 7];
+            out += Digits[byte & 7];
+        } else {
+            out += c;
+        }
+    }
+    return out + ')';
+}
+
 std::string StampContent(const std::string& fontName, const std::string& winAnsiText, int colour,
                          const TStampPlacement& placement) {
     const TColour& c = Colours[static_cast<size_t>(std::clamp(colour, 1, 7) - 1)];
@@ -271,7 +301,7 @@ std::string StampContent(const std::string& fontName, const std::string& winAnsi
         AppendNumber(out, v);
     }
     out += "Tm ";
-    out += QPDFObjectHandle::newString(winAnsiText).unparse();
+    out += ContentString(winAnsiText);
     out += " Tj ET Q\n";
     return out;
 }

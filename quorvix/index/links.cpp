@@ -1,6 +1,7 @@
 #include "quorvix/index/links.h"
 
-#include <qpdf/QUtil.hh>
+#include "quorvix/text_encoding.h"
+
 #include <utility>
 
 namespace quorvix {
@@ -10,8 +11,8 @@ namespace {
 // characters, else in UTF-16BE with its byte order mark.
 std::string TextString(const std::string& utf8) {
     std::string text;
-    if (!QUtil::utf8_to_pdf_doc(utf8, text, '?')) {
-        text = QUtil::utf8_to_utf16(utf8);
+    if (!Utf8ToPdfDoc(utf8, text)) {
+        text = Utf8ToUtf16(utf8);
     }
     return text;
 }

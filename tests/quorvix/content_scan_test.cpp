@@ -4,7 +4,7 @@
 #include "quorvix/index/copier.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/pdf/writer.h"
-#include "quorvix/read/qpdf_document.h"
+#include "quorvix/qpdf/qpdf_document.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

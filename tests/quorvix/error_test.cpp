@@ -1,5 +1,5 @@
 // How failures become result codes: the trap around the C entry, and the steps of the work.
-#include "quorvix/error.h"
+#include "quorvix/qpdf/qpdf_error.h"
 
 #include "quorvix.h"
 
@@ -46,19 +46,19 @@ TEST(ErrorCodes, TheTrapGivesEachKindOfFailureItsCode) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Failure.Name);
-        EXPECT_EQ(RunGuarded([&]() -> int32_t {
+        EXPECT_EQ(RunQpdfGuarded([&]() -> int32_t {
                       c.Failure.Throw();
                       return 1;
                   }),
                   c.Code);
     }
-    EXPECT_EQ(RunGuarded([] { return int32_t{7}; }), 7);
+    EXPECT_EQ(RunQpdfGuarded([] { return int32_t{7}; }), 7);
 }
 
 // The code a failure inside a step ends with once it reaches the trap; 0 when none.
 int32_t CodeThroughStep(const TFailure& failure, TStepCodes codes) {
-    return RunGuarded([&]() -> int32_t {
-        RunStep(codes, failure.Throw);
+    return RunQpdfGuarded([&]() -> int32_t {
+        RunQpdfStep(codes, failure.Throw);
         return 0;
     });
 }
@@ -86,7 +86,7 @@ TEST(ErrorCodes, AStepGivesFailuresWithoutACodeItsOwn) {
         EXPECT_EQ(CodeThroughStep(c.Failure, opening), c.WhileOpening);
         EXPECT_EQ(CodeThroughStep(c.Failure, writing), c.WhileWriting);
     }
-    EXPECT_EQ(RunStep(opening, [] { return 5; }), 5);
+    EXPECT_EQ(RunQpdfStep(opening, [] { return 5; }), 5);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The library's own reader of the big file, checked against qpdf reading the same files.
+#include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/file_document.h"
-#include "quorvix/read/qpdf_document.h"
 
 #include "quorvix.h"
 #include "quorvix/error.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/document.h"
-#include "quorvix/read/qpdf_document.h"
 
 #include <optional>
 #include <qpdf/QPDF.hh>

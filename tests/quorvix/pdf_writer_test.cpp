@@ -2,7 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
-#include "quorvix/read/qpdf_document.h"
+#include "quorvix/qpdf/qpdf_document.h"
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"
 

@@ -1,4 +1,4 @@
-#include "quorvix/read/qpdf_document.h"
+#include "quorvix/qpdf/qpdf_document.h"
 
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"

@@ -1,8 +1,8 @@
-#include "quorvix/read/qpdf_document.h"
+#include "quorvix/qpdf/qpdf_document.h"
 
 #include "quorvix/limits.h"
 #include "quorvix/pdf_syntax.h"
-#include "quorvix/read/bounded_data.h"
+#include "quorvix/qpdf/bounded_data.h"
 #include "quorvix/read/value_parser.h"
 
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "quorvix/file_source.h"
+#include "quorvix/qpdf/file_source.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "quorvix/recovery.h"
+#include "quorvix/qpdf/recovery.h"
 
-#include "quorvix/flate.h"
 #include "quorvix/limits.h"
 #include "quorvix/pdf_syntax.h"
+#include "quorvix/qpdf/qpdf_flate.h"
 
 #include <algorithm>
 #include <cstdint>

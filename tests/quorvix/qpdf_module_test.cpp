@@ -1,0 +1,141 @@
+// libQuorvix.so and its qpdf module (libQuorvix-qpdf.so.0): the library links no qpdf, loads the
+// module from its own directory only for a big file that needs it, and without the module still
+// reads ordinary files.
+#include "quorvix.h"
+#include "tests/quorvix/test_support.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <qpdf/QPDFWriter.hh>
+#include <set>
+#include <string>
+
+namespace quorvix::test {
+namespace {
+
+// The libraries that the ELF file `path` names as needed (readelf -d).
+std::set<std::string> NeededLibraries(const std::string& path) {
+    std::string command = "readelf -d '" + path + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::set<std::string> needed;
+    if (pipe == nullptr) {
+        return needed;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        std::string text = line;
+        size_t open = text.find("(NEEDED)");
+        size_t from = text.find('[');
+        size_t to = text.find(']');
+        if (open != std::string::npos && from != std::string::npos && to > from) {
+            needed.insert(text.substr(from + 1, to - from - 1));
+        }
+    }
+    ::pclose(pipe);
+    return needed;
+}
+
+bool NeedsAnyOf(const std::set<std::string>& needed, const std::set<std::string>& prefixes) {
+    for (const std::string& library : needed) {
+        for (const std::string& prefix : prefixes) {
+            if (library.rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(QpdfModule, OnlyTheModuleNeedsQpdf) {
+    const std::set<std::string> qpdfAndItsOwn{"libqpdf", "libgnutls",  "libnettle",
+                                              "libgmp",  "libp11-kit", "libjpeg"};
+    std::set<std::string> library = NeededLibraries(QUORVIX_LIBRARY_FILE);
+    std::set<std::string> module = NeededLibraries(QUORVIX_QPDF_MODULE_FILE);
+    ASSERT_FALSE(library.empty()) << "readelf did not read " << QUORVIX_LIBRARY_FILE;
+    EXPECT_FALSE(NeedsAnyOf(library, qpdfAndItsOwn));
+    EXPECT_TRUE(NeedsAnyOf(module, {"libqpdf"}));
+}
+
+using TQuorvixFunction = int32_t(const char*, int32_t, int32_t, const char*, int32_t, int32_t);
+
+// A copy of libQuorvix.so in a directory of its own, with or without the module beside it,
+// loaded apart from the one the tests link.
+class TCopiedLibrary {
+public:
+    explicit TCopiedLibrary(bool withModule) {
+        fs::copy_file(QUORVIX_LIBRARY_FILE, Dir / "libQuorvix.so.0");
+        if (withModule) {
+            fs::copy_file(QUORVIX_QPDF_MODULE_FILE,
+                          Dir / fs::path(QUORVIX_QPDF_MODULE_FILE).filename());
+        }
+        Handle = ::dlopen((Dir / "libQuorvix.so.0").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (Handle != nullptr) {
+            Function = reinterpret_cast<TQuorvixFunction*>(::dlsym(Handle, "Quorvix"));
+        }
+    }
+    ~TCopiedLibrary() {
+        if (Handle != nullptr) {
+            ::dlclose(Handle);
+        }
+    }
+    TCopiedLibrary(const TCopiedLibrary&) = delete;
+    TCopiedLibrary& operator=(const TCopiedLibrary&) = delete;
+
+    int32_t Run(const fs::path& big) const {
+        return Function(CallerName(big).c_str(), 2, 2, "Index", 1, 1);
+    }
+
+    TTempDir Dir;
+    void* Handle = nullptr;
+    TQuorvixFunction* Function = nullptr;
+};
+
+// The big files of each kind: one the library reads itself, one encrypted and one whose
+// cross-reference offset is wrong, which only qpdf reads.
+struct TBigFiles {
+    TTempDir Dir;
+    fs::path Plain = PlainPdf(Dir, "plain.pdf", 4);
+    fs::path Encrypted = Dir / "encrypted.pdf";
+    fs::path Damaged = Dir / "damaged.pdf";
+
+    TBigFiles() {
+        TPdfBuilder builder;
+        builder.AddPages(4);
+        std::string name = Encrypted.string(); // the writer keeps the pointer
+        QPDFWriter writer(builder.Pdf(), name.c_str());
+        writer.setStaticID(true);
+        writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true,
+                                         qpdf_r3p_full, true);
+        writer.write();
+        std::string bytes = ReadFileBytes(Plain);
+        size_t at = bytes.rfind("startxref\n");
+        bytes.replace(at, std::string::npos, "startxref\n17\n%%EOF\n");
+        WriteFileBytes(Damaged, bytes);
+    }
+};
+
+TEST(QpdfModule, WithoutItOrdinaryFilesStillExtractAndTheOthersFailAsUnexpected) {
+    TBigFiles big;
+    TCopiedLibrary library(false);
+    ASSERT_NE(library.Function, nullptr) << ::dlerror();
+    EXPECT_EQ(library.Run(big.Plain), 2);
+    EXPECT_EQ(ReadPdf(big.Dir / "plain-idx.pdf").Pages.size(), 2u);
+    EXPECT_EQ(library.Run(big.Encrypted), QUORVIX_E_UNEXPECTED);
+    EXPECT_EQ(library.Run(big.Damaged), QUORVIX_E_UNEXPECTED);
+    EXPECT_FALSE(fs::exists(big.Dir / "encrypted-idx.pdf"));
+    EXPECT_FALSE(fs::exists(big.Dir / "damaged-idx.pdf"));
+}
+
+TEST(QpdfModule, BesideTheLibraryItReadsEncryptedAndDamagedFiles) {
+    TBigFiles big;
+    TCopiedLibrary library(true);
+    ASSERT_NE(library.Function, nullptr) << ::dlerror();
+    EXPECT_EQ(library.Run(big.Encrypted), 2);
+    EXPECT_EQ(library.Run(big.Damaged), 2);
+    EXPECT_EQ(ReadPdf(big.Dir / "damaged-idx.pdf").Pages.size(), 2u);
+    EXPECT_EQ(library.Run(big.Plain), 2);
+}
+
+} // namespace
+} // namespace quorvix::test
