@@ -117,30 +117,6 @@ const TValue& TValue::Get(std::string_view key) const {
     return IsDictionary() ? Dict().Get(key) : NullValue;
 }
 
-size_t TextSize(const TValue& value) {
-    switch (value.Kind()) {
-    case TValue::TKind::String:
-    case TValue::TKind::Name:
-        return 4 + value.Text().size();
-    case TValue::TKind::Array: {
-        size_t size = 4;
-        for (const TValue& item : value.Items()) {
-            size += TextSize(item);
-        }
-        return size;
-    }
-    case TValue::TKind::Dictionary: {
-        size_t size = 8;
-        for (const auto& [key, item] : value.Dict()) {
-            size += 2 + key.size() + TextSize(item);
-        }
-        return size;
-    }
-    default:
-        return 8;
-    }
-}
-
 namespace {
 
 // What an array or dictionary takes beside its items: the shared block holding it (counts and

@@ -180,9 +180,6 @@ private:
         Value;
 };
 
-// About how many bytes `value` takes as text.
-size_t TextSize(const TValue& value);
-
 // About how many bytes of memory `value` takes, itself and what it holds on the heap: what
 // keeping it in a cache counts.
 size_t MemorySize(const TValue& value);

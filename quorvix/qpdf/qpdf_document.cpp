@@ -140,7 +140,7 @@ TObject TQpdfDocument::Read(TRef ref) {
     }
     if (std::optional<TValue> parsed = ReadInStream(ref)) {
         result.Value = std::move(*parsed);
-        Taken.Add(ref, result, 32 + TextSize(result.Value));
+        Taken.Add(ref, result, 64 + sizeof(TObject) + MemorySize(result.Value));
         return result;
     }
     QPDFObjectHandle object = Pdf.getObject(ref.Number, ref.Generation);
@@ -151,7 +151,7 @@ TObject TQpdfDocument::Read(TRef ref) {
         // /Length; whoever writes the stream sets it.
         result.Value.EditDict().Remove("Length");
     }
-    Taken.Add(ref, result, 32 + TextSize(result.Value));
+    Taken.Add(ref, result, 64 + sizeof(TObject) + MemorySize(result.Value));
     return result;
 }
 

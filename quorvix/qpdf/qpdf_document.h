@@ -58,7 +58,7 @@ private:
     TRecentCache<int32_t, TObjectStream> Streams{size_t{8} << 20};
     // The objects taken lately: a long run asks for pages, annotations and destinations again
     // and again, and each one is taken from qpdf's model anew otherwise.
-    TRecentCache<TRef, TObject> Taken{size_t{2} << 20};
+    TRecentCache<TRef, TObject> Taken{size_t{4} << 20};
 };
 
 // Returns qpdf's value `value` in the library's model: an indirect object as a reference to it,
