@@ -24,23 +24,6 @@
 namespace quorvix {
 namespace {
 
-// The largest file rebuilt: the rebuild holds the file in memory, and then the rebuilt file.
-constexpr size_t MaxRebuiltFile = size_t{512} << 20;
-// What the objects taken from object streams may add to the file, beyond its own size.
-constexpr size_t MaxGrowthBeyondFile = size_t{16} << 20;
-// The largest object number and generation a PDF file may use.
-constexpr int64_t MaxObjectNumber = 8388607;
-constexpr int64_t MaxGeneration = 65535;
-
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsDelimiter(unsigned char c) {
-    return IsPdfSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
-}
-
 // Where one object of the rebuilt table stands. Offsets count in the file, or in the added part
 // for an object taken from an object stream.
 struct TEntry {
@@ -190,7 +173,7 @@ void TRebuild::FindObjects() {
     for (size_t at = text.find("obj"); at != std::string_view::npos;
          at = text.find("obj", at + 3)) {
         size_t body = at + 3;
-        if (body < text.size() && !IsDelimiter(static_cast<unsigned char>(text[body]))) {
+        if (body < text.size() && !IsPdfDelimiter(static_cast<unsigned char>(text[body]))) {
             continue;
         }
         // Backwards over " G", then " N", each with at most as many digits as it may have.
@@ -198,7 +181,7 @@ void TRebuild::FindObjects() {
         auto back = [&](bool digits, size_t most) {
             size_t start = p;
             while (p > 0 && start - p < most &&
-                   (digits ? IsDigit(static_cast<unsigned char>(text[p - 1]))
+                   (digits ? IsPdfDigit(static_cast<unsigned char>(text[p - 1]))
                            : IsPdfSpace(static_cast<unsigned char>(text[p - 1])))) {
                 --p;
             }
@@ -216,7 +199,7 @@ void TRebuild::FindObjects() {
             continue;
         }
         size_t numberEnd = p;
-        if (!back(true, 7) || (p > 0 && !IsDelimiter(static_cast<unsigned char>(text[p - 1])))) {
+        if (!back(true, 7) || (p > 0 && !IsPdfDelimiter(static_cast<unsigned char>(text[p - 1])))) {
             continue;
         }
         int64_t number = 0;
