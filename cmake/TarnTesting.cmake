@@ -19,7 +19,7 @@ function(tarn_add_unit_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    tarn_target_headers(${name} PRIVATE tests)
     tarn_set_warnings(${name})
     if(TARN_TESTS_UNDER_WINE)
         # The whole program is one CTest test: discovery would run it under the emulator while

@@ -1,39 +1,12 @@
 #include "quorvix/content_scanner.h"
 
+#include "quorvix/limits.h"
 #include "quorvix/pdf_syntax.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 
 namespace quorvix {
-namespace {
-
-// The most distinct names one content stream may mention, and the longest name, before its use
-// is given up as unknown (no real content comes near either; a crafted one could fill memory).
-constexpr size_t MaxNames = size_t{1} << 16;
-constexpr size_t MaxNameLength = size_t{1} << 12;
-
-enum class TClass : unsigned char { Regular, White, Delimiter };
-
-constexpr std::array<TClass, 256> MakeClasses() {
-    std::array<TClass, 256> classes{};
-    for (size_t c : {size_t{0}, size_t{9}, size_t{10}, size_t{12}, size_t{13}, size_t{32}}) {
-        classes[c] = TClass::White;
-    }
-    for (char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) {
-        classes[static_cast<unsigned char>(c)] = TClass::Delimiter;
-    }
-    return classes;
-}
-
-constexpr std::array<TClass, 256> Classes = MakeClasses();
-
-bool IsWhite(unsigned char c) {
-    return Classes[c] == TClass::White;
-}
-
-} // namespace
 
 void AppendUse(TContentUse& use, const TContentUse& next) {
     use.Known = use.Known && next.Known;
@@ -59,15 +32,15 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
         unsigned char c = data[i];
         switch (State) {
         case TState::Space:
-            switch (Classes[c]) {
-            case TClass::White:
+            switch (PdfCharClasses[c]) {
+            case TPdfChar::White:
                 break;
-            case TClass::Regular:
+            case TPdfChar::Regular:
                 State = TState::Word;
                 Word[0] = static_cast<char>(c);
                 WordLength = 1;
                 break;
-            case TClass::Delimiter:
+            case TPdfChar::Delimiter:
                 if (c == '%') {
                     State = TState::Comment;
                 } else if (c == '(') {
@@ -85,7 +58,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
         case TState::Word: {
             // Numbers and operators make most of a content stream: the word's rest at once.
             size_t end = i;
-            while (end < length && Classes[data[end]] == TClass::Regular) {
+            while (end < length && PdfCharClasses[data[end]] == TPdfChar::Regular) {
                 if (WordLength < sizeof Word) {
                     Word[WordLength] = static_cast<char>(data[end]);
                 }
@@ -99,7 +72,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
             continue; // the delimiter is read again in the new state
         }
         case TState::Name:
-            if (Classes[c] != TClass::Regular) {
+            if (PdfCharClasses[c] != TPdfChar::Regular) {
                 EndName();
                 continue;
             }
@@ -107,7 +80,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 State = TState::NameHex;
                 HexDigits = 0;
                 HexValue = 0;
-            } else if (Token.size() < MaxNameLength) {
+            } else if (Token.size() < MaxContentNameLength) {
                 Token.push_back(static_cast<char>(c));
             } else {
                 Doubt = true;
@@ -125,7 +98,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 if (HexValue == 0) {
                     Doubt = true;
                 }
-                if (Token.size() < MaxNameLength) {
+                if (Token.size() < MaxContentNameLength) {
                     Token.push_back(static_cast<char>(HexValue));
                 }
                 State = TState::Name;
@@ -161,7 +134,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
         case TState::Hex:
             if (c == '>') {
                 State = TState::Space;
-            } else if (HexDigit(c) < 0 && !IsWhite(c)) {
+            } else if (HexDigit(c) < 0 && !IsPdfSpace(c)) {
                 Doubt = true; // a broken hex string: where it ends is a guess
             }
             break;
@@ -172,14 +145,14 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
             break;
         case TState::Image:
             // The data ends at the first EI with white space on both sides.
-            if (ImageMatch == 3 && IsWhite(c)) {
+            if (ImageMatch == 3 && IsPdfSpace(c)) {
                 State = TState::Space;
             } else if (ImageMatch == 1 && c == 'E') {
                 ImageMatch = 2;
             } else if (ImageMatch == 2 && c == 'I') {
                 ImageMatch = 3;
             } else {
-                ImageMatch = IsWhite(c) ? 1 : 0;
+                ImageMatch = IsPdfSpace(c) ? 1 : 0;
             }
             break;
         }
@@ -205,7 +178,7 @@ void TContentScanner::EndWord() {
 
 void TContentScanner::EndName() {
     State = TState::Space;
-    if (Result.Names.size() < MaxNames) {
+    if (Result.Names.size() < MaxContentNames) {
         Result.Names.insert(Token);
     } else if (Result.Names.count(Token) == 0) {
         Doubt = true;

@@ -75,6 +75,90 @@ TFlateParameters ParametersOf(const TValue& filterValue, const TValue& parameter
     return taken;
 }
 
+// Inflates `raw` into `inflated` (grown as needed, its first `produced` bytes the result) with
+// `zs`: into room of `capacity` bytes, doubled while `grow` and within `limit`. Returns true when
+// the stream ended; `atLimit` tells whether it stopped with the room full at `limit`.
+bool Inflate(z_stream* zs, const unsigned char* raw, size_t rawSize, size_t capacity, size_t limit,
+             bool grow, std::string& inflated, size_t& produced, bool& atLimit) {
+    auto growTo = [&inflated](size_t size) {
+        if (inflated.size() < size) {
+            inflated.resize(size);
+        }
+    };
+    growTo(capacity);
+    zs->next_in = const_cast<Bytef*>(raw);
+    zs->avail_in = static_cast<uInt>(rawSize);
+    produced = 0;
+    bool ended = false;
+    for (;;) {
+        zs->next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
+        zs->avail_out = static_cast<uInt>(capacity - produced);
+        int status = inflate(zs, Z_NO_FLUSH);
+        produced = capacity - zs->avail_out;
+        if (status == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        if ((status != Z_OK && status != Z_BUF_ERROR) || zs->avail_out != 0) {
+            break; // damaged, or the data stops short
+        }
+        if (!grow || capacity >= limit) {
+            break; // as much as is wanted, or allowed
+        }
+        capacity = std::min(capacity * 2, limit);
+        growTo(capacity);
+    }
+    atLimit = capacity >= limit && zs->avail_out == 0;
+    return ended;
+}
+
+// PNG's Paeth predictor: of `left`, `up` and `corner`, the one nearest to left + up - corner.
+int Paeth(int left, int up, int corner) {
+    int guess = left + up - corner;
+    int toLeft = std::abs(guess - left);
+    int toUp = std::abs(guess - up);
+    int toCorner = std::abs(guess - corner);
+    return toLeft <= toUp && toLeft <= toCorner ? left : toUp <= toCorner ? up : corner;
+}
+
+// Undoes the PNG predictors of the rows in the first `size` bytes of `in`, each a predictor byte
+// and `rowSize` bytes, into `decoded` (a row cut off is left out); false for an unknown predictor.
+bool UndoPngPredictors(const unsigned char* in, size_t size, size_t rowSize, std::string& decoded) {
+    decoded.assign((size / (rowSize + 1)) * rowSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(decoded.data());
+    for (size_t row = 0; row * (rowSize + 1) + rowSize < size; ++row) {
+        const unsigned char* line = in + row * (rowSize + 1);
+        unsigned char* now = out + row * rowSize;
+        const unsigned char* above = row > 0 ? now - rowSize : nullptr;
+        for (size_t i = 0; i < rowSize; ++i) {
+            int left = i > 0 ? now[i - 1] : 0;
+            int up = above != nullptr ? above[i] : 0;
+            int corner = i > 0 && above != nullptr ? above[i - 1] : 0;
+            int value = line[1 + i];
+            switch (line[0]) {
+            case 0:
+                break;
+            case 1:
+                value += left;
+                break;
+            case 2:
+                value += up;
+                break;
+            case 3:
+                value += (left + up) / 2;
+                break;
+            case 4:
+                value += Paeth(left, up, corner);
+                break;
+            default:
+                return false;
+            }
+            now[i] = static_cast<unsigned char>(value & 0xff);
+        }
+    }
+    return true;
+}
+
 bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
                 const TFlateParameters& parameters, size_t wanted, std::string& decoded,
                 size_t limit, bool* exceeded) {
@@ -104,38 +188,13 @@ bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
     // of its own size: a cache of many decoded streams holds no room they do not use.
     std::string& inflated = inflater.Buffer();
     TBufferKeeper keeper{inflated};
-    // Never more than `limit`, also where the first guess of the room is more.
-    size_t capacity = std::min(room, limit);
-    auto growTo = [&inflated](size_t size) {
-        if (inflated.size() < size) {
-            inflated.resize(size);
-        }
-    };
-    growTo(capacity);
-    zs->next_in = const_cast<Bytef*>(raw);
-    zs->avail_in = static_cast<uInt>(rawSize);
     size_t produced = 0;
-    bool ended = false;
-    for (;;) {
-        zs->next_out = reinterpret_cast<Bytef*>(inflated.data() + produced);
-        zs->avail_out = static_cast<uInt>(capacity - produced);
-        int status = inflate(zs, Z_NO_FLUSH);
-        produced = capacity - zs->avail_out;
-        if (status == Z_STREAM_END) {
-            ended = true;
-            break;
-        }
-        if ((status != Z_OK && status != Z_BUF_ERROR) || zs->avail_out != 0) {
-            break; // damaged, or the data stops short
-        }
-        if (wanted != 0 || capacity >= limit) {
-            break; // as much as is wanted, or allowed
-        }
-        capacity = std::min(capacity * 2, limit);
-        growTo(capacity);
-    }
+    bool atLimit = false;
+    // Never more than `limit`, also where the first guess of the room is more.
+    bool ended = Inflate(zs, raw, rawSize, std::min(room, limit), limit, wanted == 0, inflated,
+                         produced, atLimit);
     if (wanted == 0 && !ended) {
-        if (exceeded != nullptr && capacity >= limit && zs->avail_out == 0) {
+        if (exceeded != nullptr && atLimit) {
             *exceeded = true;
         }
         return false;
@@ -144,47 +203,8 @@ bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
         decoded.assign(inflated, 0, produced);
         return true;
     }
-    decoded.assign((produced / (rowSize + 1)) * rowSize, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(decoded.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(inflated.data());
-    for (size_t row = 0; row * (rowSize + 1) + rowSize < produced; ++row) {
-        const unsigned char* line = in + row * (rowSize + 1);
-        unsigned char* now = out + row * rowSize;
-        const unsigned char* above = row > 0 ? now - rowSize : nullptr;
-        for (size_t i = 0; i < rowSize; ++i) {
-            int left = i > 0 ? now[i - 1] : 0;
-            int up = above != nullptr ? above[i] : 0;
-            int corner = i > 0 && above != nullptr ? above[i - 1] : 0;
-            int value = line[1 + i];
-            switch (line[0]) {
-            case 0:
-                break;
-            case 1:
-                value += left;
-                break;
-            case 2:
-                value += up;
-                break;
-            case 3:
-                value += (left + up) / 2;
-                break;
-            case 4: {
-                int guess = left + up - corner;
-                int toLeft = std::abs(guess - left);
-                int toUp = std::abs(guess - up);
-                int toCorner = std::abs(guess - corner);
-                value += toLeft <= toUp && toLeft <= toCorner ? left
-                         : toUp <= toCorner                   ? up
-                                                              : corner;
-                break;
-            }
-            default:
-                return false;
-            }
-            now[i] = static_cast<unsigned char>(value & 0xff);
-        }
-    }
-    return true;
+    return UndoPngPredictors(reinterpret_cast<const unsigned char*>(inflated.data()), produced,
+                             rowSize, decoded);
 }
 
 } // namespace

@@ -1,34 +1,11 @@
 #include "quorvix/pdf_syntax.h"
 
+#include "quorvix/limits.h"
+
 #include <algorithm>
 #include <climits>
 
 namespace quorvix {
-
-bool IsPdfDelimiter(unsigned char c) {
-    switch (c) {
-    case ' ':
-    case '\n':
-    case '\r':
-    case '\t':
-    case '\f':
-    case '\v':
-    case '\0':
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at) {
     while (at < end) {
@@ -82,7 +59,7 @@ bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberTo
     } else if (!wholeDigits) {
         return false;
     }
-    if ((p < end && !IsPdfDelimiter(text[p])) || (overflow && !number.Real)) {
+    if ((p < end && !EndsPdfToken(text[p])) || (overflow && !number.Real)) {
         return false; // a word, or an integer out of range
     }
     number.Stop = p;
@@ -95,7 +72,7 @@ bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberTo
 bool ReadNameToken(const unsigned char* text, size_t end, size_t& at, std::string& bytes) {
     size_t p = at + 1;
     size_t stop = p;
-    while (stop < end && !IsPdfDelimiter(text[stop])) {
+    while (stop < end && !EndsPdfToken(text[stop])) {
         ++stop;
     }
     bytes.reserve(bytes.size() + (stop - p));
@@ -217,7 +194,7 @@ bool ReadObjectStreamOffsets(const unsigned char* text, size_t size, size_t firs
     if (first > size || count < 0) {
         return false;
     }
-    offsets.reserve(static_cast<size_t>(std::min<int64_t>(count, 100000)));
+    offsets.reserve(static_cast<size_t>(std::min(count, MaxOffsetsReserved)));
     size_t at = 0;
     for (int64_t i = 0; i < count; ++i) {
         int64_t number = 0;

@@ -3,6 +3,7 @@
 // The bits of PDF's syntax that the library's own readers (cross-reference and object streams,
 // single objects, content streams) share.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +13,39 @@
 
 namespace quorvix {
 
+// PDF's three classes of characters: white space (NUL, TAB, LF, FF, CR, SPACE), the delimiters
+// ( ) < > [ ] { } / %, and regular characters, every other byte (the vertical tab among them).
+enum class TPdfChar : unsigned char { Regular, White, Delimiter };
+
+constexpr std::array<TPdfChar, 256> MakePdfCharClasses() {
+    std::array<TPdfChar, 256> classes{};
+    for (char c : {'\0', '\t', '\n', '\f', '\r', ' '}) {
+        classes[static_cast<unsigned char>(c)] = TPdfChar::White;
+    }
+    for (char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) {
+        classes[static_cast<unsigned char>(c)] = TPdfChar::Delimiter;
+    }
+    return classes;
+}
+
+// The class of each byte, for the scanners that switch on it.
+inline constexpr std::array<TPdfChar, 256> PdfCharClasses = MakePdfCharClasses();
+
 inline bool IsPdfSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+    return PdfCharClasses[c] == TPdfChar::White;
+}
+
+// True when `c` is white space or a delimiter: what ends a name, number or keyword.
+inline bool IsPdfDelimiter(unsigned char c) {
+    return PdfCharClasses[c] != TPdfChar::Regular;
+}
+
+// What ends a name, number or keyword for the library's readers: white space, a delimiter, and
+// the vertical tab, which PDF counts as a regular character and other readers as white space.
+// Being no white space to SkipPdfSpace either, a vertical tab outside a string leaves the value
+// it stands in unread (ParseValue) rather than read one of the two ways.
+inline bool EndsPdfToken(unsigned char c) {
+    return IsPdfDelimiter(c) || c == '\v';
 }
 
 inline bool IsPdfDigit(unsigned char c) {
@@ -49,9 +81,6 @@ inline bool ReadNumber(const unsigned char* text, size_t end, size_t& at, int64_
     return at > start && (at == end || IsPdfSpace(text[at]));
 }
 
-// True when `c` ends a name, number or keyword.
-bool IsPdfDelimiter(unsigned char c);
-
 // Skips white space and comments from `at` of `text`, which ends at `end`; false when the text
 // ends first.
 bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at);
@@ -61,7 +90,7 @@ inline bool IsWordAt(std::string_view text, size_t at, const char* word) {
     std::string_view wanted(word);
     return text.compare(at, wanted.size(), wanted) == 0 &&
            (at + wanted.size() == text.size() ||
-            IsPdfDelimiter(static_cast<unsigned char>(text[at + wanted.size()])));
+            EndsPdfToken(static_cast<unsigned char>(text[at + wanted.size()])));
 }
 
 // A number token: an integer (64 bits) or a real, as written.

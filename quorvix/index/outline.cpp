@@ -1,5 +1,7 @@
 #include "quorvix/index/outline.h"
 
+#include "quorvix/limits.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -8,7 +10,6 @@
 namespace quorvix {
 namespace {
 
-constexpr size_t MaxOutlineItems = 1000000;
 // Sibling lists longer than this are searched, not read through: bookmarks follow the order of
 // the pages, so only the items around the run can lead into it.
 constexpr size_t OutlineSearchFrom = 8;

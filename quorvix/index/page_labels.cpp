@@ -11,8 +11,6 @@
 namespace quorvix {
 namespace {
 
-constexpr size_t MaxTreeEntries = 1000000;
-
 // Returns the index's label dictionary for the pages of the big file's label range `range` from
 // its page `offset` (from 0) on.
 TValue Label(TDocument& document, TCopier& copier, const TValue& range, int64_t offset) {
@@ -44,7 +42,7 @@ TValue CopyPageLabels(TDocument& document, const TValue& catalog, TCopier& copie
     std::set<TRef> seen;
     std::vector<TValue> todo{tree};
     size_t entries = 0;
-    while (!todo.empty() && entries < MaxTreeEntries) {
+    while (!todo.empty() && entries < MaxPageLabelEntries) {
         TValue ref = std::move(todo.back());
         todo.pop_back();
         TValue node = document.Resolve(ref);

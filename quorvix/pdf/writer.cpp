@@ -142,16 +142,12 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     out += ')';
 }
 
-// Whether `c` may run into the next token: anything but white space and the delimiters.
-bool IsRegular(char c) {
-    return !IsPdfDelimiter(static_cast<unsigned char>(c));
-}
-
 // Puts the one space between two tokens that would otherwise run into each other: a number,
 // keyword or reference after a token that ends in a regular character, or after the empty name
 // "/" (any other name's slash is written "#2F").
 void Separate(std::string& out) {
-    if (!out.empty() && (IsRegular(out.back()) || out.back() == '/')) {
+    if (!out.empty() &&
+        (!IsPdfDelimiter(static_cast<unsigned char>(out.back())) || out.back() == '/')) {
         out += ' ';
     }
 }

@@ -24,23 +24,6 @@
 namespace quorvix {
 namespace {
 
-// The largest file rebuilt: the rebuild holds the file in memory, and then the rebuilt file.
-constexpr size_t MaxRebuiltFile = size_t{512} << 20;
-// What the objects taken from object streams may add to the file, beyond its own size.
-constexpr size_t MaxGrowthBeyondFile = size_t{16} << 20;
-// The largest object number and generation a PDF file may use.
-constexpr int64_t MaxObjectNumber = 8388607;
-constexpr int64_t MaxGeneration = 65535;
-
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsDelimiter(unsigned char c) {
-    return IsPdfSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
-}
-
 // Where one object of the rebuilt table stands. Offsets count in the file, or in the added part
 // for an object taken from an object stream.
 struct TEntry {
@@ -88,6 +71,35 @@ std::string Padded(uint64_t value, size_t width) {
     return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
 }
 
+// Pairs of object number and offset at the start of an object stream's data.
+struct TPairs {
+    std::vector<std::pair<int64_t, int64_t>> Items; // object number, offset
+    size_t End = 0;                                 // after the last pair
+    bool Whole = false; // read up to the end given, or as many as asked for
+};
+
+// Reads at most `most` pairs from the start of `bytes`, up to `until`.
+TPairs ReadPairs(const unsigned char* bytes, size_t until, size_t most) {
+    TPairs pairs;
+    size_t at = 0;
+    while (pairs.Items.size() < most) {
+        size_t next = at;
+        int64_t number = 0;
+        int64_t offset = 0;
+        if (!ReadNumber(bytes, until, next, number) || !ReadNumber(bytes, until, next, offset)) {
+            break;
+        }
+        pairs.Items.emplace_back(number, offset);
+        at = next;
+    }
+    pairs.End = at;
+    while (at < until && IsPdfSpace(bytes[at])) {
+        ++at;
+    }
+    pairs.Whole = pairs.Items.size() == most || at == until;
+    return pairs;
+}
+
 class TRebuild {
 public:
     explicit TRebuild(std::string& file) : File(file) {
@@ -123,7 +135,25 @@ private:
     void FindObjects();
     void FindTrailer();
     void TakeObjectStreams();
+    // Adds the objects of the object stream `entry`, object `number`, to the table.
     void TakeObjectStream(int number, const TEntry& entry);
+    // The stored data of the stream `entry`: /Length long when "endstream" follows it, else up
+    // to "endstream", else (a file cut off) to the next object.
+    std::string_view StreamData(const TEntry& entry, QPDFObjectHandle dictionary);
+    // Decodes the object stream's `stored` data into `data`, within what the rebuild may still
+    // inflate of `budget`; false when nothing usable decodes.
+    bool Decode(QPDFObjectHandle dictionary, std::string_view stored, size_t budget,
+                std::string& data);
+    // The object stream's members: the pairs of its header, and where the first object starts.
+    struct TMembers {
+        std::vector<std::pair<int64_t, int64_t>> Pairs; // object number, offset from First
+        size_t First = 0;
+    };
+    TMembers ReadMembers(QPDFObjectHandle dictionary, const std::string& data);
+    // Adds the members of the object stream `entry`, object `streamNumber`, to the table, as long
+    // as the added objects stay within `budget`.
+    void AddMembers(int streamNumber, const TEntry& entry, const std::string& data,
+                    const TMembers& members, size_t budget);
     bool FindRoot();
 
     QPDFObjectHandle ParseAt(std::string& bytes, size_t at);
@@ -190,7 +220,7 @@ void TRebuild::FindObjects() {
     for (size_t at = text.find("obj"); at != std::string_view::npos;
          at = text.find("obj", at + 3)) {
         size_t body = at + 3;
-        if (body < text.size() && !IsDelimiter(static_cast<unsigned char>(text[body]))) {
+        if (body < text.size() && !IsPdfDelimiter(static_cast<unsigned char>(text[body]))) {
             continue;
         }
         // Backwards over " G", then " N", each with at most as many digits as it may have.
@@ -198,7 +228,7 @@ void TRebuild::FindObjects() {
         auto back = [&](bool digits, size_t most) {
             size_t start = p;
             while (p > 0 && start - p < most &&
-                   (digits ? IsDigit(static_cast<unsigned char>(text[p - 1]))
+                   (digits ? IsPdfDigit(static_cast<unsigned char>(text[p - 1]))
                            : IsPdfSpace(static_cast<unsigned char>(text[p - 1])))) {
                 --p;
             }
@@ -216,7 +246,7 @@ void TRebuild::FindObjects() {
             continue;
         }
         size_t numberEnd = p;
-        if (!back(true, 7) || (p > 0 && !IsDelimiter(static_cast<unsigned char>(text[p - 1])))) {
+        if (!back(true, 7) || (p > 0 && !IsPdfDelimiter(static_cast<unsigned char>(text[p - 1])))) {
             continue;
         }
         int64_t number = 0;
@@ -309,13 +339,18 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
     if (!Key(dictionary, "/Type").isNameAndEquals("/ObjStm")) {
         return;
     }
-    // The data: /Length long when "endstream" follows it, else up to "endstream", else (a file
-    // cut off) to the next object.
+    std::string data;
+    if (!Decode(dictionary, StreamData(entry, dictionary), budget, data)) {
+        return;
+    }
+    AddMembers(streamNumber, entry, data, ReadMembers(dictionary, data), budget);
+}
+
+std::string_view TRebuild::StreamData(const TEntry& entry, QPDFObjectHandle dictionary) {
     std::string_view text(File);
     size_t start = entry.Data;
     size_t end = entry.End;
     QPDFObjectHandle length = Key(dictionary, "/Length");
-    bool lengthFits = false;
     if (length.isInteger() && length.getIntValue() >= 0 &&
         static_cast<uint64_t>(length.getIntValue()) <= text.size() - start) {
         size_t after = start + static_cast<size_t>(length.getIntValue());
@@ -323,88 +358,60 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
             ++after;
         }
         if (text.substr(after, 9) == "endstream") {
-            end = start + static_cast<size_t>(length.getIntValue());
-            lengthFits = true;
-        }
-    }
-    if (!lengthFits && start < end) {
-        size_t found = text.substr(start, end - start).find("endstream");
-        if (found != std::string_view::npos) {
-            end = start + found;
+            return text.substr(start, static_cast<size_t>(length.getIntValue()));
         }
     }
     if (start >= end) {
-        return;
+        return {};
     }
-    const auto* raw = reinterpret_cast<const unsigned char*>(text.data() + start);
-    size_t rawSize = end - start;
+    size_t found = text.substr(start, end - start).find("endstream");
+    return text.substr(start, found != std::string_view::npos ? found : end - start);
+}
+
+bool TRebuild::Decode(QPDFObjectHandle dictionary, std::string_view stored, size_t budget,
+                      std::string& data) {
+    if (stored.empty()) {
+        return false;
+    }
+    const auto* raw = reinterpret_cast<const unsigned char*>(stored.data());
+    size_t rawSize = stored.size();
     // Object streams shrink a few times when compressed, never a thousand times as a bomb does;
     // all inflating together stays within the budget, counting what a failed stream cost.
     size_t limit = std::min(
         {MaxObjectStreamSize, std::max<size_t>(65536, Times(rawSize, 64)), budget - Inflated});
     QPDFObjectHandle filter = Key(dictionary, "/Filter");
-    std::string data;
     if (filter.isNull()) {
         if (rawSize > limit) {
-            return;
+            return false;
         }
-        data.assign(reinterpret_cast<const char*>(raw), rawSize);
-    } else {
-        QPDFObjectHandle parameters = Key(dictionary, "/DecodeParms");
-        bool exceeded = false;
-        if (DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, 0, data, limit, &exceeded)) {
-            Inflated += data.size();
-        } else {
-            Inflated += limit;
-            if (exceeded || Inflated >= budget) {
-                return;
-            }
-            // Damaged or cut off: as much as inflates.
-            size_t wanted = std::min(budget - Inflated,
-                                     std::min(limit, std::max<size_t>(65536, Times(rawSize, 16))));
-            Inflated += wanted;
-            if (!DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, wanted, data, limit)) {
-                return;
-            }
-            data.resize(std::min(data.size(), wanted));
-        }
+        data.assign(stored);
+        return true;
     }
+    QPDFObjectHandle parameters = Key(dictionary, "/DecodeParms");
+    bool exceeded = false;
+    if (DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, 0, data, limit, &exceeded)) {
+        Inflated += data.size();
+        return true;
+    }
+    Inflated += limit;
+    if (exceeded || Inflated >= budget) {
+        return false;
+    }
+    // Damaged or cut off: as much as inflates.
+    size_t wanted =
+        std::min(budget - Inflated, std::min(limit, std::max<size_t>(65536, Times(rawSize, 16))));
+    Inflated += wanted;
+    if (!DecodeFlatePng(Inflater, raw, rawSize, filter, parameters, wanted, data, limit)) {
+        return false;
+    }
+    data.resize(std::min(data.size(), wanted));
+    return true;
+}
 
+TRebuild::TMembers TRebuild::ReadMembers(QPDFObjectHandle dictionary, const std::string& data) {
     // The header: pairs of object number and offset before /First. A wrong /First or /N is told
     // by the other.
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    struct TPairs {
-        std::vector<std::pair<int64_t, int64_t>> Items; // object number, offset
-        size_t End = 0;                                 // after the last pair
-        bool Whole = false; // read up to the end given, or as many as asked for
-    };
-    auto readPairs = [&](size_t until, size_t most) {
-        TPairs pairs;
-        size_t at = 0;
-        while (pairs.Items.size() < most) {
-            size_t next = at;
-            int64_t number = 0;
-            int64_t offset = 0;
-            if (!ReadNumber(bytes, until, next, number) ||
-                !ReadNumber(bytes, until, next, offset)) {
-                break;
-            }
-            pairs.Items.emplace_back(number, offset);
-            at = next;
-        }
-        pairs.End = at;
-        while (at < until && IsPdfSpace(bytes[at])) {
-            ++at;
-        }
-        pairs.Whole = pairs.Items.size() == most || at == until;
-        return pairs;
-    };
-    auto skipSpace = [&](size_t at) {
-        while (at < data.size() && IsPdfSpace(bytes[at])) {
-            ++at;
-        }
-        return at;
-    };
     QPDFObjectHandle n = Key(dictionary, "/N");
     QPDFObjectHandle first = Key(dictionary, "/First");
     bool firstUsable = first.isInteger() && first.getIntValue() > 0 &&
@@ -414,34 +421,39 @@ void TRebuild::TakeObjectStream(int streamNumber, const TEntry& entry) {
     TPairs byFirst;
     TPairs byN;
     if (firstUsable) {
-        byFirst = readPairs(static_cast<size_t>(first.getIntValue()), SIZE_MAX);
+        byFirst = ReadPairs(bytes, static_cast<size_t>(first.getIntValue()), SIZE_MAX);
         firstUsable = byFirst.Whole && !byFirst.Items.empty();
     }
     if (nUsable) {
-        byN = readPairs(data.size(), static_cast<size_t>(n.getIntValue()));
+        byN = ReadPairs(bytes, data.size(), static_cast<size_t>(n.getIntValue()));
         nUsable = byN.Items.size() == static_cast<size_t>(n.getIntValue());
     }
-    TPairs pairs;
-    size_t firstOffset = 0;
+    TMembers members;
     if (firstUsable && (!nUsable || byFirst.Items.size() >= byN.Items.size())) {
-        pairs = std::move(byFirst);
-        firstOffset = static_cast<size_t>(first.getIntValue());
-    } else if (nUsable) {
-        pairs = std::move(byN);
-        firstOffset = skipSpace(pairs.End);
-    } else {
-        pairs = readPairs(data.size(), SIZE_MAX);
-        firstOffset = skipSpace(pairs.End);
+        members.Pairs = std::move(byFirst.Items);
+        members.First = static_cast<size_t>(first.getIntValue());
+        return members;
     }
+    TPairs pairs = nUsable ? std::move(byN) : ReadPairs(bytes, data.size(), SIZE_MAX);
+    members.Pairs = std::move(pairs.Items);
+    members.First = pairs.End;
+    while (members.First < data.size() && IsPdfSpace(bytes[members.First])) {
+        ++members.First;
+    }
+    return members;
+}
 
+void TRebuild::AddMembers(int streamNumber, const TEntry& entry, const std::string& data,
+                          const TMembers& members, size_t budget) {
+    size_t firstOffset = members.First;
     std::vector<size_t> starts;
-    for (const auto& [number, offset] : pairs.Items) {
+    for (const auto& [number, offset] : members.Pairs) {
         if (static_cast<uint64_t>(offset) < data.size() - firstOffset) {
             starts.push_back(firstOffset + static_cast<size_t>(offset));
         }
     }
     std::sort(starts.begin(), starts.end());
-    for (const auto& [number, offset] : pairs.Items) {
+    for (const auto& [number, offset] : members.Pairs) {
         if (number < 1 || number > MaxObjectNumber || number == streamNumber ||
             static_cast<uint64_t>(offset) >= data.size() - firstOffset) {
             continue;

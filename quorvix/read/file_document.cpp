@@ -87,10 +87,6 @@ struct TNested {
     int& Depth;
 };
 
-// The deepest nesting of /Length reads and object stream decodings: a stream's /Length in an
-// object stream whose /Length is indirect too is as deep as sound files go.
-constexpr int MaxNesting = 8;
-
 TFileDocument::TFileDocument(TReadOnlyFile& file, std::string name)
     : State(std::make_unique<TState>(*this, file, std::move(name))) {
     State->Table = ReadXRefTable(State->Window, State->Inflater);
@@ -143,7 +139,7 @@ TObject TFileDocument::Read(TRef ref) {
 TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
     return ReadIndirectObject(Window, offset, &ref, [this](TRef length) -> int64_t {
         TNested nested(Nesting);
-        if (Nesting > MaxNesting) {
+        if (Nesting > MaxStreamNesting) {
             return -1;
         }
         TObject object = Owner.Read(length);
@@ -189,7 +185,7 @@ TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {
         throw damaged("is not in the file");
     }
     TNested nested(Nesting);
-    if (Nesting > MaxNesting ||
+    if (Nesting > MaxStreamNesting ||
         std::find(Decoding.begin(), Decoding.end(), streamNumber) != Decoding.end()) {
         throw damaged("needs itself to be read");
     }

@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    bool TokenEnds(size_t at) const { return at == End || IsPdfDelimiter(Text[at]); }
+    bool TokenEnds(size_t at) const { return at == End || EndsPdfToken(Text[at]); }
 
     bool Keyword(size_t& at, const char* word, TValue& out, TValue made) const {
         size_t p = at;

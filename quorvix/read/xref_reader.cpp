@@ -20,9 +20,6 @@ namespace {
 // Where the header may stand, and how far from the end "startxref" is looked for.
 constexpr size_t HeaderSearch = 1024;
 constexpr size_t TailSize = 1024 + 30;
-constexpr size_t MaxSections = 4096;
-// The most a cross-reference stream may hold, raw or decoded.
-constexpr size_t MaxXRefData = size_t{1} << 28;
 // Entries of a classic table read a call.
 constexpr int32_t EntriesARead = 32768;
 constexpr size_t EntrySize = 20;
@@ -58,7 +55,7 @@ public:
             if (!seen.insert(offset).second) {
                 throw Damaged("cross-reference sections whose /Prev chain loops", offset);
             }
-            if (seen.size() > MaxSections) {
+            if (seen.size() > MaxXRefSections) {
                 throw Damaged("more cross-reference sections than the library reads", offset);
             }
             TDictionary trailer = ReadSection(offset, sections.emplace_back());
@@ -406,7 +403,7 @@ private:
             }
         }
         // Numbers far past the entries listed: no sound file has them.
-        if (highest >= 0 && static_cast<uint64_t>(highest) > 8 * uint64_t{listed} + 65536) {
+        if (highest >= 0 && static_cast<uint64_t>(highest) > MostObjectNumberFor(listed)) {
             throw TDamagedFile(File.Name() + ": object numbers far past the objects listed");
         }
         entries.assign(static_cast<size_t>(highest + 1), TXRefEntry{});

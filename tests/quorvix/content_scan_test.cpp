@@ -66,6 +66,7 @@ TEST(ContentScan, NamesAndSavesAsTheContentHasThem) {
          0},
         {"escaped characters in names", "/F#231 Tf /A#20B Do", true, {"/F#1", "/A B"}, 0, 0},
         {"the empty name", "/ 1 Tf", true, {"/"}, 0, 0},
+        {"a vertical tab is a regular character", "/F1\v2 Tf q\vQ", true, {"/F1\v2"}, 0, 0},
         {"inline image data is skipped",
          "BI /W 2 /H 1 /CS /CS1 /BPC 8 ID \x01/Fake q(\x02\xff"
          "EIQ EI Q",

@@ -6,5 +6,5 @@ add_library(quorvix_test_fixture STATIC
     "${CMAKE_CURRENT_LIST_DIR}/pdf_fixture.cpp" "${CMAKE_CURRENT_LIST_DIR}/pdf_fixture.h"
     "${CMAKE_CURRENT_LIST_DIR}/test_support.h" "${CMAKE_CURRENT_LIST_DIR}/value_support.h")
 target_link_libraries(quorvix_test_fixture PUBLIC quorvix_qpdf)
-target_include_directories(quorvix_test_fixture PUBLIC "${PROJECT_SOURCE_DIR}")
+tarn_target_headers(quorvix_test_fixture PUBLIC tests/quorvix)
 tarn_set_warnings(quorvix_test_fixture)
