@@ -4,7 +4,7 @@
 // text of them.
 #include "quorvix/pdf/writer.h"
 
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 #include "quorvix/read/file_document.h"
 #include "quorvix/read/value_parser.h"
 

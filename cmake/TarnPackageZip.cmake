@@ -9,7 +9,7 @@
 # there.
 if(TARGET Quorvix)
     # Only the DLL: its import library from the linker would not serve __stdcall callers
-    # (quorvix/Quorvix.def).
+    # (quorvix/entry/Quorvix.def).
     install(TARGETS Quorvix RUNTIME DESTINATION .)
     set(licences "${TARN_WINDOWS_DEPS}/share/licences")
     if(NOT EXISTS "${licences}/qpdf/LICENSE.txt")

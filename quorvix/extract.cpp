@@ -1,11 +1,11 @@
 #include "quorvix/extract.h"
 
 #include "quorvix.h"
-#include "quorvix/atomic_file.h"
 #include "quorvix/caller_text.h"
 #include "quorvix/error.h"
 #include "quorvix/index_file.h"
 #include "quorvix/index_name.h"
+#include "quorvix/platform/atomic_file.h"
 #include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
 

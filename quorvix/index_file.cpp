@@ -1,8 +1,8 @@
 #include "quorvix/index_file.h"
 
-#include "quorvix/flate.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/read/file_document.h"
+#include "quorvix/read/flate.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "quorvix/extract.h"
 #include "quorvix/pdf/value.h"
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "quorvix/index/outline.h"
 #include "quorvix/index/page_labels.h"
 #include "quorvix/index/resources.h"
+#include "quorvix/index/stamp.h"
 #include "quorvix/limits.h"
-#include "quorvix/stamp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "quorvix/index/links.h"
 
-#include "quorvix/text_encoding.h"
+#include "quorvix/pdf/text_encoding.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvix/content_scanner.h"
+#include "quorvix/index/content_scanner.h"
 #include "quorvix/index/copier.h"
 #include "quorvix/pdf/value.h"
 #include "quorvix/read/document.h"

@@ -2,7 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvix/atomic_file.h"
+#include "quorvix/platform/atomic_file.h"
 
 #include <cstddef>
 #include <qpdf/Pipeline.hh>

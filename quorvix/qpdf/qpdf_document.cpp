@@ -1,7 +1,7 @@
 #include "quorvix/qpdf/qpdf_document.h"
 
 #include "quorvix/limits.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/qpdf/bounded_data.h"
 #include "quorvix/read/value_parser.h"
 

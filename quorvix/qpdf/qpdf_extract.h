@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quorvix/extract.h"
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "quorvix/qpdf/recovery.h"
 
 #include "quorvix/limits.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/qpdf/qpdf_flate.h"
 
 #include <algorithm>

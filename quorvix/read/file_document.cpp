@@ -2,10 +2,10 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
-#include "quorvix/flate.h"
 #include "quorvix/limits.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/read/file_window.h"
+#include "quorvix/read/flate.h"
 #include "quorvix/read/indirect_object.h"
 #include "quorvix/read/stream_decoder.h"
 #include "quorvix/read/value_parser.h"

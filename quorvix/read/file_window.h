@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 
 #include <cstddef>
 #include <cstdint>

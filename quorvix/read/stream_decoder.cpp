@@ -1,7 +1,7 @@
 #include "quorvix/read/stream_decoder.h"
 
-#include "quorvix/flate.h"
 #include "quorvix/qpdf_edge.h"
+#include "quorvix/read/flate.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "quorvix/read/value_parser.h"
 
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 
 #include <algorithm>
 #include <climits>

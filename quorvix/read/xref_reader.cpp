@@ -1,7 +1,7 @@
 #include "quorvix/read/xref_reader.h"
 
 #include "quorvix/limits.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/read/document.h"
 #include "quorvix/read/indirect_object.h"
 #include "quorvix/read/stream_decoder.h"

@@ -1,6 +1,6 @@
 // Reading content streams for the names they use: what counts as a name, what is skipped, and
 // what a content stream may cost.
-#include "quorvix/content_scanner.h"
+#include "quorvix/index/content_scanner.h"
 #include "quorvix/index/copier.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/pdf/writer.h"

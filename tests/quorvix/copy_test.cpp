@@ -3,7 +3,7 @@
 
 #include "quorvix/index/copier.h"
 #include "quorvix/pdf/writer.h"
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 #include "quorvix/read/file_document.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/quorvix/failing_file_calls.h"
 
-#include "quorvix/file_calls.h"
+#include "quorvix/platform/file_calls.h"
 
 #include <array>
 #include <cerrno>

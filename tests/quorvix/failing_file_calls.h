@@ -1,7 +1,7 @@
 #pragma once
 
-// The test program's own system calls of the library's file layer (quorvix/file_calls.h): they
-// do what the real ones do until a test asks one of them to fail as a full disk would, to stop
+// The test program's own system calls of the library's file layer (quorvix/platform/file_calls.h):
+// they do what the real ones do until a test asks one of them to fail as a full disk would, to stop
 // the process at that moment, or to open differently.
 
 #include <functional>

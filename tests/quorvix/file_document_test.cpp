@@ -4,8 +4,8 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
-#include "quorvix/flate.h"
 #include "quorvix/limits.h"
+#include "quorvix/read/flate.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"

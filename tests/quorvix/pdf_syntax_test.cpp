@@ -1,5 +1,5 @@
 // PDF's classes of characters, as every reader and the writer of the library take them.
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/read/value_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // No input file crashes the library or makes it talk: every one ends in a result.
 #include "quorvix/index/page_run.h"
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 #include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/file_document.h"
 #include "tests/quorvix/test_support.h"

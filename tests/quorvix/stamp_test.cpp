@@ -1,5 +1,5 @@
 // The link text on every index page: its text, font, colour and place, and the link over it.
-#include "quorvix/stamp.h"
+#include "quorvix/index/stamp.h"
 #include "tests/quorvix/test_support.h"
 
 #include <gtest/gtest.h>

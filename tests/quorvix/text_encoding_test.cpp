@@ -1,8 +1,8 @@
 // The library's own text conversions and content strings, byte for byte as qpdf's (QUtil,
 // QPDFObjectHandle::unparse), which wrote the index files before: an index must not change.
-#include "quorvix/text_encoding.h"
+#include "quorvix/pdf/text_encoding.h"
 
-#include "quorvix/stamp.h"
+#include "quorvix/index/stamp.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -1,4 +1,4 @@
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 
 #include "quorvix/limits.h"
 

@@ -1,8 +1,8 @@
-#include "quorvix/platform_file.h"
+#include "quorvix/platform/platform_file.h"
 
 #include "quorvix.h"
 #include "quorvix/error.h"
-#include "quorvix/file_calls.h"
+#include "quorvix/platform/file_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>

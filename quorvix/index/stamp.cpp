@@ -1,6 +1,6 @@
-#include "quorvix/stamp.h"
+#include "quorvix/index/stamp.h"
 
-#include "quorvix/text_encoding.h"
+#include "quorvix/pdf/text_encoding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "quorvix/content_scanner.h"
+#include "quorvix/index/content_scanner.h"
 
 #include "quorvix/limits.h"
-#include "quorvix/pdf_syntax.h"
+#include "quorvix/pdf/pdf_syntax.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "quorvix/flate.h"
+#include "quorvix/read/flate.h"
 
 #include <algorithm>
 #include <cstdint>

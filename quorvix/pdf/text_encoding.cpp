@@ -1,4 +1,4 @@
-#include "quorvix/text_encoding.h"
+#include "quorvix/pdf/text_encoding.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "quorvix/file_calls.h"
+#include "quorvix/platform/file_calls.h"
 
 namespace quorvix::calls {
 
