@@ -21,13 +21,12 @@
 namespace quorvix {
 namespace {
 
-// The decoded object streams kept, by the bytes of their data (as TReaderBudgets keeps them).
-// Objects read are not kept: a cache of them (TRecentCache by number, 8 MiB) made reading every
-// object of the bench's inputs once two to three times as slow (nav-2000: 57 against 110 ms,
-// tiny-50000: 90 against 233 ms), more than it saves where an object is read again (a copy of
-// a kept value costs a sixth to a tenth of parsing it: 1.2 against 12 µs for a name tree leaf
-// of 64 names). What reads the same object often keeps it itself.
-constexpr size_t StreamBudget = size_t{6} << 20;
+// The decoded object streams kept, by the bytes of their data. A cache holds one to two of its
+// budgets (TRecentCache). Larger ones buy little: 400 pages of nav-20000 (links to named
+// destinations all over the file) take 2.30 G instructions with 2 MiB here and 2 MiB of parsed
+// objects, 2.21 G with 3 and 4 MiB, at 33.7 against 38.3 MiB at the peak; octave 648 M against
+// 616 M, at 22.2 against 24.4 MiB.
+constexpr size_t StreamBudget = size_t{2} << 20;
 
 // One object stream, decoded.
 struct TObjectStream {
@@ -53,8 +52,9 @@ int64_t VersionOrder(const std::string& text) {
 }
 
 // What parsed objects the reader keeps: those a run of a few hundred pages reads again and again
-// (pages, annotations, destinations, page tree nodes), within this many bytes of memory.
-constexpr size_t ParsedBudget = size_t{4} << 20;
+// (pages, annotations, destinations, page tree nodes), within this many bytes of memory. A copy
+// of a kept value shares its arrays and dictionaries, so reading one again costs little.
+constexpr size_t ParsedBudget = size_t{2} << 20;
 
 } // namespace
 
