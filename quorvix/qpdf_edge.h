@@ -43,17 +43,15 @@ public:
                         bool& exceeded) noexcept = 0;
 };
 
-// The version of TQpdfEdge that this build of the library and its qpdf module agree on; raised
-// whenever the interface, or anything it hands over (TValue, TReadOnlyFile, TExtractSettings,
-// TExtractOptions), changes.
-constexpr int32_t QpdfEdgeVersion = 1;
-
-// The name of the module's one exported function: `TQpdfEdge* QuorvixQpdfEdge(int32_t version)`,
-// which returns the module's edge when `version` is its own, else null.
+// The name of the module's one exported function: `TQpdfEdge* QuorvixQpdfEdge(const char*
+// build)`, which returns the module's edge when `build` names its own build, else null. The
+// build (QUORVIX_QPDF_EDGE_BUILD, set by quorvix/CMakeLists.txt) is a digest of the project's
+// version and of the headers whose types cross the interface (this one, extract.h, pdf/value.h,
+// platform/platform_file.h), so that a module of another build is never used.
 #define QUORVIX_QPDF_EDGE_FACTORY "QuorvixQpdfEdge"
 
 // Returns qpdf's edge, loading it the first time it is asked for; null when it cannot be had
-// (on Linux: the module is missing beside the library, does not load, or is of another version).
+// (on Linux: the module is missing beside the library, does not load, or is of another build).
 // Never throws; safe to call from any thread.
 TQpdfEdge* QpdfEdge() noexcept;
 

@@ -9,7 +9,7 @@
 namespace quorvix {
 namespace {
 
-using TFactory = TQpdfEdge* (*)(int32_t);
+using TFactory = TQpdfEdge* (*)(const char*);
 
 // The module's path beside this library; empty when the library's own path is not absolute.
 std::string ModulePath() {
@@ -36,7 +36,7 @@ TQpdfEdge* Load() noexcept {
             return nullptr;
         }
         auto factory = reinterpret_cast<TFactory>(dlsym(module, QUORVIX_QPDF_EDGE_FACTORY));
-        TQpdfEdge* edge = factory == nullptr ? nullptr : factory(QpdfEdgeVersion);
+        TQpdfEdge* edge = factory == nullptr ? nullptr : factory(QUORVIX_QPDF_EDGE_BUILD);
         if (edge == nullptr) {
             dlclose(module); // not this build's module
         }

@@ -2,9 +2,11 @@
 // loads when a big file needs qpdf (qpdf_edge_loader_posix.cpp).
 #include "quorvix/qpdf/edge.h"
 
-#include <cstdint>
+#include <cstring>
 
 extern "C" __attribute__((visibility("default"))) quorvix::TQpdfEdge*
-QuorvixQpdfEdge(int32_t version) {
-    return version == quorvix::QpdfEdgeVersion ? &quorvix::QpdfEdgeOfThisBuild() : nullptr;
+QuorvixQpdfEdge(const char* build) {
+    return build != nullptr && std::strcmp(build, QUORVIX_QPDF_EDGE_BUILD) == 0
+               ? &quorvix::QpdfEdgeOfThisBuild()
+               : nullptr;
 }

@@ -137,5 +137,20 @@ TEST(QpdfModule, BesideTheLibraryItReadsEncryptedAndDamagedFiles) {
     EXPECT_EQ(library.Run(big.Plain), 2);
 }
 
+TEST(QpdfModule, HandsItsEdgeOnlyToALibraryOfItsOwnBuild) {
+    void* module = ::dlopen(QUORVIX_QPDF_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    using TFactory = void*(const char*);
+    auto* factory = reinterpret_cast<TFactory*>(::dlsym(module, "QuorvixQpdfEdge"));
+    ASSERT_NE(factory, nullptr);
+    EXPECT_NE(factory(QUORVIX_QPDF_EDGE_BUILD), nullptr);
+    EXPECT_EQ(factory(nullptr), nullptr);
+    EXPECT_EQ(factory(""), nullptr);
+    std::string other = QUORVIX_QPDF_EDGE_BUILD;
+    other.back() = other.back() == '0' ? '1' : '0';
+    EXPECT_EQ(factory(other.c_str()), nullptr);
+    ::dlclose(module);
+}
+
 } // namespace
 } // namespace quorvix::test
