@@ -3,6 +3,7 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/limits.h"
+#include "quorvix/trace.h"
 
 #include <algorithm>
 #include <set>
@@ -259,6 +260,7 @@ TPageRun FindPageRun(TDocument& document, int64_t first, int64_t count) {
     try {
         return DescendByCount(document, root, first, count);
     } catch (const TTreeLies&) {
+        QUORVIX_COVERAGE("page tree counts lie");
     }
     TPageRun run;
     bool complete = WalkWholeTree(

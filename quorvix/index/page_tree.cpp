@@ -1,6 +1,7 @@
 #include "quorvix/index/page_tree.h"
 
 #include "quorvix/limits.h"
+#include "quorvix/trace.h"
 
 #include <vector>
 
@@ -34,6 +35,7 @@ bool TPageTreeMembers::IsPageOrNode(TRef ref, const TValue& value) {
     TValue current = value;
     for (int depth = 0; depth <= MaxTreeDepth; ++depth) {
         if (child == **Root) {
+            QUORVIX_COVERAGE("page tree member without a type");
             member = true;
             break;
         }

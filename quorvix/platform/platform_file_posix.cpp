@@ -3,6 +3,7 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/platform/file_calls.h"
+#include "quorvix/trace.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -176,6 +177,7 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, const TFileAcce
     if (fd < 0) {
         // No unnamed files here (EOPNOTSUPP; EISDIR or EINVAL from a kernel without them), or
         // no way to name one later: a named temporary file.
+        QUORVIX_COVERAGE("no unnamed files");
         CreateNamed(access);
     } else {
         Handle = fd;
@@ -261,6 +263,7 @@ void TReplacementFile::Replace() {
         // renamed over the final one below.
         std::string unnamed = DescriptorPath(Fd(Handle));
         if (calls::Link(unnamed.c_str(), Target.c_str()) != 0) {
+            QUORVIX_COVERAGE("unnamed index over an older one");
             std::random_device random;
             for (int attempt = 0; errno == EEXIST && attempt < 100; ++attempt) {
                 std::filesystem::path candidate = TemporaryName(Target, random);

@@ -1,5 +1,6 @@
 // The index file's pages, the result codes and how the index file is written.
 #include "tests/quorvix/test_support.h"
+#include "tests/quorvix/trace_recorder.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
@@ -234,6 +235,25 @@ TEST(Extract, DamagedBytesAreRepairedOrReported) {
 }
 
 // POSIX permissions; on Windows the tests of tests/windows hold the index file open instead.
+// The reader's reason, with where it stopped, is kept for whoever looks (trace.h); a file the
+// reader reads itself gives none.
+TEST(Extract, TheReaderSaysWhyAFileGoesToQpdf) {
+    TTempDir dir;
+    fs::path plain = PlainPdf(dir, "plain.pdf", 3);
+    std::string bytes = ReadFileBytes(plain);
+    size_t at = bytes.rfind("startxref\n");
+    WriteFileBytes(dir / "damaged.pdf", bytes.substr(0, at) + "startxref\n17\n%%EOF\n");
+    (void)TakeQpdfReasons();
+
+    EXPECT_EQ(RunIndex(plain, 1, 2), 2);
+    EXPECT_EQ(TakeQpdfReasons(), std::vector<std::string>{});
+    EXPECT_EQ(RunIndex(dir / "damaged.pdf", 1, 2), 2);
+    std::vector<std::string> reasons = TakeQpdfReasons();
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("damaged.pdf: "), std::string::npos) << reasons[0];
+    EXPECT_NE(reasons[0].find(" at offset 17"), std::string::npos) << reasons[0];
+}
+
 #ifndef _WIN32
 TEST(Extract, UnreadableFileIsReported) {
     if (::geteuid() == 0) {
