@@ -4,11 +4,6 @@
 
 namespace quorvix {
 
-bool IsPageOrTreeNode(const TValue& value) {
-    const TValue& type = value.Get("Type");
-    return type.IsName("Page") || type.IsName("Pages");
-}
-
 std::optional<TRef> TCopier::TargetPage(const TValue& sourcePage) const {
     if (sourcePage.IsReference()) {
         if (auto it = Pages.find(sourcePage.Ref()); it != Pages.end()) {
@@ -61,7 +56,7 @@ TValue TCopier::ConvertReference(TRef ref) {
     }
     TObject object = Source.Read(ref);
     TValue result;
-    if (object.IsStream || (object.Value.IsDictionary() && !IsPageOrTreeNode(object.Value)) ||
+    if (object.IsStream || (object.Value.IsDictionary() && !Tree.IsPageOrNode(ref, object.Value)) ||
         object.Value.IsArray()) {
         TRef target = Writer.Reserve();
         result = TValue::Reference(target);

@@ -42,11 +42,6 @@ TSourcePage MakePage(const TValue& page, TValue value, int64_t number,
                        all.MediaBox, all.CropBox,      all.Rotate};
 }
 
-bool IsTreeNodeValue(TDocument& document, const TValue& value) {
-    return value.IsDictionary() && !document.Resolve(value.Get("Type")).IsName("Page") &&
-           document.Resolve(value.Get("Kids")).IsArray();
-}
-
 size_t KidCount(const TValue& kids) {
     return kids.IsArray() ? kids.Items().size() : 0;
 }
@@ -94,7 +89,7 @@ public:
                     frame.Next = static_cast<size_t>(Skipping);
                     Skipping = 0;
                     TValue kid = Document.Resolve(frame.Kids.Items()[frame.Next]);
-                    if (!kid.IsDictionary() || IsTreeNodeValue(Document, kid)) {
+                    if (!kid.IsDictionary() || IsPageTreeNode(Document, kid)) {
                         throw TTreeLies{};
                     }
                 }
@@ -104,7 +99,7 @@ public:
             if (!value.IsDictionary()) {
                 continue; // not a page: left out, as readers do
             }
-            if (IsTreeNodeValue(Document, value)) {
+            if (IsPageTreeNode(Document, value)) {
                 TValue pagesBelow = Document.Resolve(value.Get("Count"));
                 if (!pagesBelow.IsInteger() || pagesBelow.AsInteger() < 0) {
                     throw TTreeLies{};
@@ -161,7 +156,7 @@ private:
                 continue; // left out, as Next leaves it out
             }
             int64_t pages = 1;
-            if (IsTreeNodeValue(Document, kid)) {
+            if (IsPageTreeNode(Document, kid)) {
                 TValue below = Document.Resolve(kid.Get("Count"));
                 if (!below.IsInteger() || below.AsInteger() < 0) {
                     throw TTreeLies{};
@@ -235,7 +230,7 @@ bool WalkWholeTree(TDocument& document, const TValue& root, bool inherit, TVisit
         if (!value.IsDictionary() || (kid.IsReference() && !seen.insert(kid.Ref()).second)) {
             continue;
         }
-        if (IsTreeNodeValue(document, value)) {
+        if (IsPageTreeNode(document, value)) {
             if (frames.size() >= static_cast<size_t>(MaxTreeDepth)) {
                 return false;
             }
@@ -254,10 +249,6 @@ bool WalkWholeTree(TDocument& document, const TValue& root, bool inherit, TVisit
 }
 
 } // namespace
-
-bool IsPageTreeNode(TDocument& document, const TValue& node) {
-    return IsTreeNodeValue(document, document.Resolve(node));
-}
 
 TPageRun FindPageRun(TDocument& document, int64_t first, int64_t count) {
     TValue catalog = document.Catalog();

@@ -244,40 +244,49 @@ TEST(Copy, ContentThatCannotBeReadKeepsAllItsResources) {
     EXPECT_EQ(fonts.count("/F2"), 1u);
 }
 
+// Also where pages and nodes carry no /Type: the page tree, not the key, tells what a page is.
 TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
-    TTempDir dir;
-    TPdfBuilder builder;
-    builder.AddPages(5);
-    QPDFObjectHandle pages[5];
-    int i = 0;
-    for (auto& kid : builder.Root().getKey("/Kids").aitems()) {
-        pages[i++] = kid;
-    }
-    // Page 3 reaches page 5 through an object, and its annotation points at its own page.
-    QPDFObjectHandle note = builder.Object("<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ] "
-                                           "/Contents (note) >>");
-    note.replaceKey("/P", pages[2]);
-    pages[2].replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
-    QPDFObjectHandle piece = builder.Object("<< /Link null >>");
-    piece.replaceKey("/Link", pages[4]);
-    pages[2].replaceKey("/PieceInfo", piece);
-    builder.Save(dir / "big.pdf");
-
-    ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 1, nullptr), 1);
-    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
-    std::set<int> testPages;
-    int pageObjects = 0;
-    for (auto& object : AllObjects(*index.Pdf)) {
-        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page")) {
-            ++pageObjects;
-            testPages.insert(TestPageOf(object));
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "with /Type" : "without /Type");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.AddPages(5);
+        QPDFObjectHandle pages[5];
+        int i = 0;
+        for (auto& kid : builder.Root().getKey("/Kids").aitems()) {
+            pages[i++] = kid;
+            if (!typed) {
+                kid.removeKey("/Type");
+            }
         }
+        if (!typed) {
+            builder.Root().removeKey("/Type");
+        }
+        // Page 3 reaches page 5 through an object, and its annotation points at its own page.
+        QPDFObjectHandle note = builder.Object(
+            "<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ] /Contents (note) >>");
+        note.replaceKey("/P", pages[2]);
+        pages[2].replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
+        QPDFObjectHandle piece = builder.Object("<< /Link null /Node null >>");
+        piece.replaceKey("/Link", pages[4]);
+        piece.replaceKey("/Node", builder.Root());
+        pages[2].replaceKey("/PieceInfo", piece);
+        builder.Save(dir / "big.pdf");
+
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 1, nullptr), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        std::vector<int> testPages;
+        for (auto& object : AllObjects(*index.Pdf)) {
+            if (object.isDictionary() && object.hasKey("/TestPage")) {
+                testPages.push_back(TestPageOf(object));
+            }
+        }
+        EXPECT_EQ(testPages, std::vector<int>{3});
+        QPDFObjectHandle copiedNote = index.Pages[0].getKey("/Annots").getArrayItem(0);
+        EXPECT_EQ(copiedNote.getKey("/P").getObjGen(), index.Pages[0].getObjGen());
+        EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
+        EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Node").isNull());
     }
-    EXPECT_EQ(pageObjects, 1);
-    EXPECT_EQ(testPages, std::set<int>{3});
-    QPDFObjectHandle copiedNote = index.Pages[0].getKey("/Annots").getArrayItem(0);
-    EXPECT_EQ(copiedNote.getKey("/P").getObjGen(), index.Pages[0].getObjGen());
-    EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
 }
 
 TEST(Copy, LinksLeadToCopiedPagesOrIntoTheBigFileOrAreDropped) {

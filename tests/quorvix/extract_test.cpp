@@ -287,8 +287,8 @@ TEST(Extract, AnIndexFileThatCannotBeReplacedIsAWriteError) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
 }
 
-// Each call writes a file of its own and names it only when it is whole: both succeed, and what
-// lies at the name is the index of one of them, never a mixture.
+// Each call writes a file of its own and names it only when it is whole: both succeed (on Windows
+// one may give 9010), and what lies at the name is the index of one of them, never a mixture.
 TEST(Extract, TwoCallsAtOnceOnOneIndexBothSucceedWithAWholeIndex) {
     TTempDir dir;
     fs::path big = PlainPdf(dir, "big.pdf", 40);
@@ -300,8 +300,15 @@ TEST(Extract, TwoCallsAtOnceOnOneIndexBothSucceedWithAWholeIndex) {
         std::thread b([&] { second = RunIndex(big, 11, 30, "second", 1, 1); });
         a.join();
         b.join();
+#ifdef _WIN32
+        // There one of them may find the name being replaced by the other.
+        EXPECT_TRUE((first == 30 || first == QUORVIX_E_WRITE) &&
+                    (second == 30 || second == QUORVIX_E_WRITE) && (first == 30 || second == 30))
+            << first << " " << second;
+#else
         EXPECT_EQ(first, 30);
         EXPECT_EQ(second, 30);
+#endif
         std::vector<int> pages = TestPages(dir / "big-idx.pdf");
         ASSERT_EQ(pages.size(), 30u);
         EXPECT_TRUE(pages.front() == 1 || pages.front() == 11) << pages.front();
