@@ -27,6 +27,8 @@ std::array<int, StepCount> StopSignals{};
 bool NoUnnamedFiles = false;
 std::function<void(const char*)> BeforeOpen;
 bool Interrupting = false;
+
+#ifndef _WIN32
 bool Interrupted = false; // the last call was interrupted: this one runs
 
 // Whether this call is to be interrupted (every other one while interrupting).
@@ -40,6 +42,7 @@ bool InterruptDue() {
     }
     return Interrupted;
 }
+#endif
 
 bool CountDown(int& left) {
     return left > 0 && --left == 0;
