@@ -21,7 +21,7 @@ TDictionary ConvertDictionary(QPDFObjectHandle dictionary) {
     for (auto& [key, item] : dictionary.getDictAsMap()) {
         if (item.isIndirect() || !item.isNull()) {
             // qpdf's keys carry their slash.
-            result.Entries.emplace_back(key.substr(1), Convert(item));
+            result.Append(key.substr(1), Convert(item));
         }
     }
     return result;
