@@ -171,32 +171,35 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
 
 void TContentScanner::EndWord(int next) {
     State = TState::Space;
-    // A word longer than the buffer is none that matters here, and no number that reads.
-    std::string_view word(Word, WordLength <= sizeof Word ? WordLength : 0);
     if (InImageDictionary) {
-        if (word == "ID" && ImageDictionary.AtKey()) {
-            BeginImage();
-        } else if (word == "ID") {
-            ImageDictionary.Stray(); // ID where a value is due: poppler takes it for one
-        } else {
-            ImageDictionary.Word(word);
-        }
-        return;
-    }
-    if (word == "q") {
+        ImageWord();
+    } else if (WordLength == 1 && Word[0] == 'q') {
         ++Result.UnclosedSaves;
-    } else if (word == "Q") {
+    } else if (WordLength == 1 && Word[0] == 'Q') {
         if (Result.UnclosedSaves > 0) {
             --Result.UnclosedSaves;
         } else {
             ++Result.UnmatchedRestores;
         }
-    } else if (word == "BI") {
+    } else if (WordLength == 2 && Word[0] == 'B' && Word[1] == 'I') {
         InImageDictionary = true;
         ImageDictionary.Begin();
-    } else if (word == "ID" && next >= 0 && !IsPdfSpace(static_cast<unsigned char>(next))) {
+    } else if (WordLength == 2 && Word[0] == 'I' && Word[1] == 'D' && next >= 0 &&
+               !IsPdfSpace(static_cast<unsigned char>(next))) {
         // A bare ID: poppler skips the byte after it, MuPDF reads it.
         Doubt = true;
+    }
+}
+
+void TContentScanner::ImageWord() {
+    // A word longer than the buffer is none that matters here, and no number that reads.
+    std::string_view word(Word, WordLength <= sizeof Word ? WordLength : 0);
+    if (word == "ID" && ImageDictionary.AtKey()) {
+        BeginImage();
+    } else if (word == "ID") {
+        ImageDictionary.Stray(); // ID where a value is due: poppler takes it for one
+    } else {
+        ImageDictionary.Word(word);
     }
 }
 

@@ -75,6 +75,7 @@ private:
 
     void EndWord(int next);
     void EndName();
+    void ImageWord(); // a word within an inline image's dictionary
     void BeginImage();
     // Reads inline image data from `data[i]` on; returns where the content goes on.
     size_t ImageBytes(const unsigned char* data, size_t i, size_t length);

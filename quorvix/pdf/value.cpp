@@ -20,9 +20,6 @@ const TValue NullValue;
 
 namespace {
 
-// Dictionaries of up to this many entries are looked through, key by key: most are that small,
-// and then no index costs memory or time.
-constexpr size_t FewKeys = 16;
 constexpr size_t FewestSlots = 64;
 
 uint64_t RotateLeft(uint64_t value, int bits) {
@@ -139,17 +136,13 @@ void TDictionary::Set(std::string key, TValue value) {
     Append(std::move(key), std::move(value));
 }
 
-void TDictionary::Append(std::string key, TValue value) {
-    if (Entries.size() >= UINT32_MAX) {
-        throw std::length_error("a dictionary of more entries than its index can hold");
-    }
-    Entries.emplace_back(std::move(key), std::move(value));
-    Enter(Entries.size() - 1);
-}
-
 void TDictionary::Enter(size_t position) {
     if (Entries.size() <= FewKeys) {
         return;
+    }
+    if (Entries.size() >= UINT32_MAX) {
+        Entries.pop_back();
+        throw std::length_error("a dictionary of more entries than its index can hold");
     }
     if (Slots.empty() || 2 * Entries.size() > Slots.size()) {
         Rebuild();

@@ -79,9 +79,14 @@ public:
     size_t IndexSize() const { return Slots.capacity() * sizeof(uint32_t); }
 
 private:
+    // Dictionaries of up to this many entries are looked through, key by key: most are that
+    // small, and then no index costs memory or time.
+    static constexpr size_t FewKeys = 16;
+
     // The slot of `key` in Slots: the one holding it, or the free one where it would go.
     size_t SlotOf(std::string_view key) const;
-    // Enters Entries[position] into the index, making or growing it as the size asks.
+    // Enters Entries[position] into the index, making or growing it as the size asks; throws
+    // std::length_error past the entries an index can count.
     void Enter(size_t position);
     void Rebuild();
 
@@ -206,6 +211,13 @@ private:
                  TShared<TArray>, TShared<TDictionary>, TRef>
         Value;
 };
+
+inline void TDictionary::Append(std::string key, TValue value) {
+    Entries.emplace_back(std::move(key), std::move(value));
+    if (Entries.size() > FewKeys) {
+        Enter(Entries.size() - 1);
+    }
+}
 
 // About how many bytes of memory `value` takes, itself and what it holds on the heap: what
 // keeping it in a cache counts.
