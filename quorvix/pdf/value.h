@@ -57,7 +57,7 @@ public:
 
     // Appends `key` with `value`, for a caller that knows the key is not there yet (one copying
     // the entries of another dictionary); a key given twice is a fault of the caller.
-    void Append(std::string key, TValue value);
+    template <typename TKey, typename TItem> void Append(TKey&& key, TItem&& value);
 
     // Removes `key`; returns whether it was there. Takes time in the number of entries.
     bool Remove(std::string_view key);
@@ -212,8 +212,8 @@ private:
         Value;
 };
 
-inline void TDictionary::Append(std::string key, TValue value) {
-    Entries.emplace_back(std::move(key), std::move(value));
+template <typename TKey, typename TItem> void TDictionary::Append(TKey&& key, TItem&& value) {
+    Entries.emplace_back(std::forward<TKey>(key), std::forward<TItem>(value));
     if (Entries.size() > FewKeys) {
         Enter(Entries.size() - 1);
     }

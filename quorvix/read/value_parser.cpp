@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,7 +157,8 @@ private:
 
     bool Dictionary(size_t& at, TValue& out, int depth) {
         TDictionary items;
-        TDictionary nullKeys; // of the values left out, as keys found as fast as the others
+        // The keys of the values left out, found as fast as the others; made at the first.
+        std::unique_ptr<TDictionary> nullKeys;
         size_t p = at + 2;
         while (Skip(p)) {
             if (Text[p] == '>') {
@@ -172,11 +174,19 @@ private:
                 return false; // not a name, or a key without a value
             }
             TValue value;
-            if (!Value(p, value, depth, true) || items.Has(key) || nullKeys.Has(key)) {
+            if (!Value(p, value, depth, true) || items.Has(key) ||
+                (nullKeys != nullptr && nullKeys->Has(key))) {
                 return false;
             }
             // A null value is the same as no entry at all.
-            (value.IsNull() ? nullKeys : items).Append(std::move(key), std::move(value));
+            if (!value.IsNull()) {
+                items.Append(std::move(key), std::move(value));
+                continue;
+            }
+            if (nullKeys == nullptr) {
+                nullKeys = std::make_unique<TDictionary>();
+            }
+            nullKeys->Append(std::move(key), TValue());
         }
         return false;
     }
