@@ -33,11 +33,11 @@ TValue TCopier::Convert(const TValue& value) {
     }
     case TValue::TKind::Dictionary: {
         TDictionary entries;
-        entries.Entries.reserve(value.Dict().Size());
+        entries.Reserve(value.Dict().Size());
         for (const auto& [key, item] : value.Dict()) {
             TValue copy = Convert(item);
             if (!copy.IsNull()) {
-                entries.Entries.emplace_back(key, std::move(copy));
+                entries.Append(key, std::move(copy));
             }
         }
         return TValue::Dictionary(std::move(entries));

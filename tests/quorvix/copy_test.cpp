@@ -244,6 +244,46 @@ TEST(Copy, ContentThatCannotBeReadKeepsAllItsResources) {
     EXPECT_EQ(fonts.count("/F2"), 1u);
 }
 
+TEST(Copy, InlineImagesHideNoNameThatIsDrawn) {
+    struct TCase {
+        const char* Label;
+        const char* Content;
+        std::set<std::string> Kept;
+    };
+    const TCase cases[] = {
+        // Ten bytes of rows, "EI (" among them: the image ends at the second EI, /Im1 is drawn.
+        {"an EI within the rows of an image",
+         "q 100 0 0 100 0 0 cm BI /W 10 /H 1 /BPC 8 /CS /G ID A EI (AAAAAA EI /Im1 Do % )\nQ",
+         {"/Im1"}},
+        {"a bare ID", "q 100 0 0 100 0 0 cm ID /Im1 Do EI Q", {"/Im1"}},
+        {"data whose end only decoding tells",
+         "BI /W 1 /H 1 /CS /G /BPC 8 /F /Fl ID xx EI /Im1 Do",
+         {"/Im1", "/Im2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TTempDir dir;
+        TPdfBuilder builder;
+        auto image = [&](const char* mark) {
+            return builder.Stream("\x80", std::string("<< /Type /XObject /Subtype /Image /Width 1 "
+                                                      "/Height 1 /BitsPerComponent 8 "
+                                                      "/ColorSpace /DeviceGray /TestMark /") +
+                                              mark + " >>");
+        };
+        QPDFObjectHandle page = builder.AddPage(c.Content);
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im1", image("Im1"));
+        xobjects.replaceKey("/Im2", image("Im2"));
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        page.replaceKey("/Resources", resources);
+        builder.Save(dir / "big.pdf");
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        EXPECT_EQ(Keys(index.Pages[0].getKey("/Resources").getKey("/XObject")), c.Kept);
+    }
+}
+
 // Also where pages and nodes carry no /Type: the page tree, not the key, tells what a page is.
 TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
     for (bool typed : {true, false}) {
