@@ -41,8 +41,8 @@ std::string NewId(const TExtractOptions& options, const std::filesystem::path& b
     return id;
 }
 
-// The header version of the index: the big file's, at least 1.4 (the transparency its pages may
-// use), as the big file declares it.
+// The header version of the index: the big file's, as it declares it, or 1.4 when it declares
+// none; the writer raises it to 1.5 where it writes object streams.
 std::string IndexVersion(TDocument& source) {
     std::string version = source.Version();
     return version.empty() ? std::string("1.4") : version;

@@ -5,6 +5,7 @@
 // first (Reserve), so that objects can refer to each other before they are written; the writer
 // records each object's offset as it writes it.
 
+#include "quorvix/pdf/byte_sink.h"
 #include "quorvix/pdf/value.h"
 
 #include <cstddef>
@@ -14,22 +15,6 @@
 #include <vector>
 
 namespace quorvix {
-
-// Where a writer's bytes go: the index file (TAtomicFile), or memory.
-class TByteSink {
-public:
-    virtual ~TByteSink() = default;
-    // Appends `length` bytes. Throws when they cannot be written (TQuorvixError(QUORVIX_E_WRITE)
-    // for a file).
-    virtual void Put(const char* data, size_t length) = 0;
-};
-
-// A sink that keeps the bytes in memory.
-class TStringSink : public TByteSink {
-public:
-    void Put(const char* data, size_t length) override { Bytes.append(data, length); }
-    std::string Bytes;
-};
 
 // Appends the PDF text of `value` to `out`, compact: a space only where two tokens would run
 // into each other: "/Name", "12", "0.5", "(text)", "[1 2 0 R/Fit]", "<</Type/Page/Parent 2 0 R>>",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quorvix/pdf/writer.h"
+#include "quorvix/pdf/byte_sink.h"
 #include "quorvix/platform/platform_file.h"
 
 #include <cstdint>
