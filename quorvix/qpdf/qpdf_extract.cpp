@@ -74,6 +74,10 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
                                         int64_t count) {
     auto opened = std::make_unique<TQpdfFile>();
     const TQpdfOpening opening = OpenWithQpdf(*opened, input, first, count);
+    // A repair that read past its budget may have gone on with what it had: damage either way.
+    if (big.Exhausted()) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
     if (opening.Failure == 0) {
         return opened;
     }
@@ -84,8 +88,8 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
     if (opening.MayRebuild) {
         rebuilt = RebuildObjectTable(big);
     }
-    if (!rebuilt) {
-        throw TQuorvixError(opening.Failure);
+    if (!rebuilt || big.Exhausted()) {
+        throw TQuorvixError(big.Exhausted() ? QUORVIX_E_DAMAGED : opening.Failure);
     }
     opened = std::make_unique<TQpdfFile>();
     opened->Rebuilt = std::move(*rebuilt);
@@ -119,6 +123,9 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
     TAtomicFile file(IndexPathFor(bigFile), big.Access());
     if (!opened->Pdf.isEncrypted()) {
         RunQpdfStep(Opening, [&] { Build(source, run, stamp, file, options, bigFile); });
+        if (big.Exhausted()) {
+            throw TQuorvixError(QUORVIX_E_DAMAGED);
+        }
         opened.reset();
         ReadBackAndCommit(file, expected);
         return pages;
@@ -127,6 +134,9 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
     // index file keeps the same encryption, passwords and permissions instead of dropping them.
     TStringSink plain;
     RunQpdfStep(Opening, [&] { Build(source, run, stamp, plain, options, bigFile); });
+    if (big.Exhausted()) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
     RunQpdfStep(Writing, [&] {
         QPDF index;
         MakeQuiet(index);
