@@ -812,7 +812,11 @@ TEST(FileDocumentTest, ParsesValues) {
         {"42", TValue::Integer(42)},
         {"-9223372036854775808", TValue::Integer(INT64_MIN)},
         {"9223372036854775807", TValue::Integer(INT64_MAX)},
-        {"9223372036854775808", std::nullopt},
+        // Integers past 64 bits read as the reals they are, as renderers read them.
+        {"9223372036854775808", TValue::Real("9223372036854775808.")},
+        {"-9223372036854775809", TValue::Real("-9223372036854775809.")},
+        {"99999999999999999999.5", TValue::Real("99999999999999999999.5")},
+        {"[ 1 99999999999999999999 R ]", std::nullopt},
         {"-.50", TValue::Real("-.50")},
         {"+3.", TValue::Real("+3.")},
         {"1.2.3", std::nullopt},
