@@ -1,14 +1,16 @@
-// What the library's own reader spends on cross-reference sections: it follows what the file
-// holds, not what its sections claim, on files made to cost.
+// What the library spends on files made to cost: it follows what the file holds, not what it
+// claims, within a bound on the address space (memory taken past it fails).
 #include "quorvix/read/file_document.h"
 
-#include "tests/quorvix/pdf_fixture.h"
+#include "tests/quorvix/test_support.h"
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #  include "tests/quorvix/child_process.h"
@@ -18,6 +20,29 @@
 
 namespace quorvix::test {
 namespace {
+
+#ifndef _WIN32
+// Runs `work` in a child process whose address space may grow by `bytes` at most.
+TChildEnd RunWithin(size_t bytes, const std::function<int32_t()>& work) {
+    return RunInChild([&]() -> int32_t {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        long long used = -1;
+        while (status >> word) {
+            if (word == "VmSize:") {
+                status >> used;
+                break;
+            }
+        }
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(used) * 1024 + bytes;
+        if (used < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            return -4;
+        }
+        return work();
+    });
+}
+#endif
 
 // A classic table entry.
 std::string Line(size_t offset, int generation, char type) {
@@ -70,7 +95,7 @@ std::string ManySections(int sections, size_t freeEntries, bool shared) {
     return pdf;
 }
 
-TEST(XRefCostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
+TEST(CostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
 #if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
 #else
@@ -92,25 +117,7 @@ TEST(XRefCostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
         ASSERT_LT(bytes.size(), size_t{1} << 20);
         WriteFileBytes(path, bytes);
         // Kept as each section listed them, the entries took 24 bytes each: gigabytes.
-        TChildEnd end = RunInChild([&]() -> int32_t {
-            std::ifstream status("/proc/self/status");
-            std::string word;
-            long long used = -1;
-            while (status >> word) {
-                if (word == "VmSize:") {
-                    status >> used;
-                    break;
-                }
-            }
-            if (used < 0) {
-                return -4;
-            }
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max =
-                static_cast<rlim_t>(used) * 1024 + (rlim_t{384} << 20);
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-                return -4;
-            }
+        TChildEnd end = RunWithin(size_t{384} << 20, [&]() -> int32_t {
             try {
                 TReadOnlyFile file(path);
                 TFileDocument document(file, "input.pdf");
@@ -127,6 +134,45 @@ TEST(XRefCostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
         EXPECT_TRUE(end.Returned);
         EXPECT_EQ(end.Result, 1) << "-2: out of memory, -3: taken for damaged";
     }
+#endif
+}
+
+// Two pages and an outline of `items` items in one chain, all leading to the first page.
+std::string OutlineChain(int items) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+                                     "<< /Type /Pages /Kids [ 4 0 R 5 0 R ] /Count 2 >>",
+                                     "<< /Type /Outlines /First 6 0 R /Last " +
+                                         std::to_string(5 + items) + " 0 R /Count " +
+                                         std::to_string(items) + " >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"};
+    for (int i = 0; i < items; ++i) {
+        int number = 6 + i;
+        std::string item = "<< /Title (Item " + std::to_string(i) + ") /Parent 3 0 R";
+        if (i > 0) {
+            item += " /Prev " + std::to_string(number - 1) + " 0 R";
+        }
+        if (i + 1 < items) {
+            item += " /Next " + std::to_string(number + 1) + " 0 R";
+        }
+        objects.push_back(item + " /Dest [ 4 0 R /Fit ] >>");
+    }
+    return RawPdf(objects);
+}
+
+TEST(CostTest, AnOutlineCostsWhatItKeeps) {
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
+#else
+    // 100,000 items before the run, none kept: every item's value was held (about 1 KB each).
+    TTempDir dir;
+    WriteFileBytes(dir / "big.pdf", OutlineChain(100000));
+    TChildEnd end = RunWithin(size_t{64} << 20, [&] { return RunIndex(dir / "big.pdf", 2, 1); });
+    EXPECT_TRUE(end.Returned);
+    EXPECT_EQ(end.Result, 1);
+    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+    EXPECT_EQ(index.Pages.size(), 1u);
+    EXPECT_FALSE(index.Pdf->getRoot().hasKey("/Outlines"));
 #endif
 }
 
