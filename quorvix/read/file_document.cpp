@@ -136,7 +136,12 @@ TObject TFileDocument::Read(TRef ref) {
         object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset),
                                            entry.GenerationOrIndex);
     }
-    State->Parsed.Add(ref.Number, object, 64 + sizeof(TObject) + MemorySize(object.Value));
+    // An object dearer than the whole budget is not kept: it would push out all the others,
+    // and whoever reads it keeps what it needs of it.
+    size_t cost = 64 + sizeof(TObject) + MemorySize(object.Value);
+    if (cost <= ParsedBudget) {
+        State->Parsed.Add(ref.Number, object, cost);
+    }
     return object;
 }
 
