@@ -55,14 +55,16 @@ class TFreeRun {
 public:
     explicit TFreeRun(TXRefEntries& entries) : Entries(entries) {}
 
-    // Adds `number` to the run, or gives the run to the table and starts another.
-    void Add(int64_t number) {
-        if (number != End) {
+    // Adds the numbers from `first` to before `end` to the run, or gives the run to the table
+    // and starts another.
+    void Add(int64_t first, int64_t end) {
+        if (first != End) {
             Flush();
-            First = number;
+            First = first;
         }
-        End = number + 1;
+        End = end;
     }
+    void Add(int64_t number) { Add(number, number + 1); }
 
     // Gives the run to the table (before an entry in use that may repeat one of its numbers).
     void Flush() {
@@ -418,6 +420,17 @@ private:
         TFreeRun free(entries);
         for (auto [first, count] : stream.Ranges) {
             for (int64_t i = 0; i < count; ++i) {
+                // A run of free entries (type 0 in one byte, as producers write it) at once.
+                if (w[0] == 1 && bytes[from] == 0) {
+                    int64_t end = i;
+                    while (end < count && bytes[from] == 0) {
+                        from += entrySize;
+                        ++end;
+                    }
+                    free.Add(first + i, first + end);
+                    i = end - 1;
+                    continue;
+                }
                 uint64_t type = field(w[0], 1);
                 uint64_t second = field(w[1], 0);
                 uint64_t third = field(w[2], 0);
