@@ -29,13 +29,18 @@ void TXRefEntries::Grow(size_t size) {
     }
 }
 
-void TXRefEntries::Use(int32_t number, const TXRefEntry& entry) {
+TXRefEntries::TXRefEntries(int32_t highest) : Highest(std::max(highest, 0)) {
+    Table.reserve(static_cast<size_t>(Highest) + 1);
+    Settled.reserve(static_cast<size_t>(Highest) + 1);
+}
+
+void TXRefEntries::UsePast(int32_t number, const TXRefEntry& entry) {
     if (number < 0 || number > Highest || Decided(number)) {
         return;
     }
     auto slot = static_cast<size_t>(number);
     if (slot >= Table.size()) {
-        // Grows by half again at least, so that a run of numbers costs one copy of the table.
+        // In steps of half its length at least, within the room reserved.
         Grow(std::min(std::max(slot + 1, Table.size() + Table.size() / 2),
                       static_cast<size_t>(Highest) + 1));
     }

@@ -23,12 +23,23 @@ struct TXRefEntry {
 // number past the table is free), whatever the sections list.
 class TXRefEntries {
 public:
-    // A table for numbers up to `highest` (at least 0), which the caller bounds.
-    explicit TXRefEntries(int32_t highest) : Highest(highest) {}
+    // A table for numbers up to `highest` (at least 0), which the caller bounds. Room for all
+    // of them is reserved, not filled: what is never written costs no memory of the process.
+    explicit TXRefEntries(int32_t highest);
 
     // Makes `entry` (InFile or InStream) the entry of `number` unless a newer one decided it.
     // `number` must be at most the highest given.
-    void Use(int32_t number, const TXRefEntry& entry);
+    void Use(int32_t number, const TXRefEntry& entry) {
+        auto slot = static_cast<size_t>(number);
+        if (number >= 0 && slot < Table.size()) {
+            if (Settled[slot] == 0) {
+                Table[slot] = entry;
+                Settled[slot] = 1;
+            }
+            return;
+        }
+        UsePast(number, entry);
+    }
 
     // Makes the numbers from `first` to before `end` free where no newer entry decided.
     void Free(int64_t first, int64_t end);
@@ -37,6 +48,8 @@ public:
     std::vector<TXRefEntry> Take();
 
 private:
+    // Use for a number past the table.
+    void UsePast(int32_t number, const TXRefEntry& entry);
     bool Decided(int32_t number) const;
     // Makes the table `size` long, taking in the free numbers below it.
     void Grow(size_t size);

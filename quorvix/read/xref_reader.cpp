@@ -68,8 +68,10 @@ public:
 
     // Gives the run to the table (before an entry in use that may repeat one of its numbers).
     void Flush() {
-        Entries.Free(First, End);
-        First = End = 0;
+        if (First < End) {
+            Entries.Free(First, End);
+            First = End = 0;
+        }
     }
 
 private:
