@@ -1,7 +1,8 @@
 // What the library spends on files made to cost: it follows what the file holds, not what it
-// claims, within a bound on the address space (memory taken past it fails).
+// claims, within a bound on the address space (memory taken past it fails). POSIX only.
 #include "quorvix/read/file_document.h"
 
+#include "tests/quorvix/child_process.h"
 #include "tests/quorvix/test_support.h"
 
 #include <cstdio>
@@ -10,18 +11,19 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
-
-#ifndef _WIN32
-#  include "tests/quorvix/child_process.h"
-
-#  include <sys/resource.h>
-#endif
 
 namespace quorvix::test {
 namespace {
 
-#ifndef _WIN32
+// The sanitizers reserve address space past any bound a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // Runs `work` in a child process whose address space may grow by `bytes` at most.
 TChildEnd RunWithin(size_t bytes, const std::function<int32_t()>& work) {
     return RunInChild([&]() -> int32_t {
@@ -42,7 +44,6 @@ TChildEnd RunWithin(size_t bytes, const std::function<int32_t()>& work) {
         return work();
     });
 }
-#endif
 
 // A classic table entry.
 std::string Line(size_t offset, int generation, char type) {
@@ -96,9 +97,9 @@ std::string ManySections(int sections, size_t freeEntries, bool shared) {
 }
 
 TEST(CostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
-#else
+    if (Sanitized) {
+        GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
+    }
     struct TCase {
         const char* Name;
         int Sections;
@@ -134,7 +135,6 @@ TEST(CostTest, SectionsOfFreeEntriesCostWhatTheFileHolds) {
         EXPECT_TRUE(end.Returned);
         EXPECT_EQ(end.Result, 1) << "-2: out of memory, -3: taken for damaged";
     }
-#endif
 }
 
 // Two pages and an outline of `items` items in one chain, all leading to the first page.
@@ -161,9 +161,9 @@ std::string OutlineChain(int items) {
 }
 
 TEST(CostTest, AnOutlineCostsWhatItKeeps) {
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
-#else
+    if (Sanitized) {
+        GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
+    }
     // 100,000 items before the run, none kept: every item's value was held (about 1 KB each).
     TTempDir dir;
     WriteFileBytes(dir / "big.pdf", OutlineChain(100000));
@@ -173,7 +173,6 @@ TEST(CostTest, AnOutlineCostsWhatItKeeps) {
     TReadPdf index = ReadPdf(dir / "big-idx.pdf");
     EXPECT_EQ(index.Pages.size(), 1u);
     EXPECT_FALSE(index.Pdf->getRoot().hasKey("/Outlines"));
-#endif
 }
 
 } // namespace
