@@ -13,10 +13,10 @@ namespace quorvix {
 // freed. An entry found in the older generation moves into the newer one. What it holds stays
 // between one and two budgets, however long the run.
 //
-// With a ceiling above the budget it cannot thrash: an entry added again after it was freed
-// doubles the budget, up to the ceiling, so that a run that needs more than the budget again and
-// again (a few large entries used in turn) soon holds all it needs, while a run that does not
-// keeps to the budget.
+// With a ceiling above the budget it cannot thrash: a large entry (a quarter of the budget or
+// more) added again after it was freed doubles the budget, up to the ceiling, so that a run that
+// needs a few large entries in turn soon holds them all, while a run that does not keeps to the
+// budget. Small entries freed and added again cost little each, and leave the budget as it is.
 template <typename Key, typename Value> class TRecentCache {
 public:
     explicit TRecentCache(size_t budget, size_t ceiling = 0)
@@ -46,7 +46,7 @@ public:
     // Adds `value` as the entry of `key`, which has none, at the cost `cost`; returns it. Valid
     // until the next Find or Add.
     Value& Add(const Key& key, Value value, size_t cost) {
-        if (Budget < Ceiling && Freed.erase(key) > 0) {
+        if (Budget < Ceiling && Freed.erase(key) > 0 && cost >= Budget / 4) {
             Budget = Budget > Ceiling / 2 ? Ceiling : Budget * 2;
             if (Budget == Ceiling) {
                 Freed.clear();
@@ -67,7 +67,9 @@ private:
         if (!Newer.empty() && NewerCost + cost > Budget) {
             if (Budget < Ceiling) {
                 for (const auto& [key, entry] : Older) {
-                    Freed.insert(key);
+                    if (entry.Cost >= Budget / 4) {
+                        Freed.insert(key);
+                    }
                 }
             }
             Older = std::move(Newer);

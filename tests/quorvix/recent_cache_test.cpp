@@ -97,12 +97,22 @@ TEST(RecentCache, WithACeilingEntriesUsedInTurnStopBeingAddedAgain) {
         }
         EXPECT_LE(cache.CurrentBudget(), std::max<size_t>(50, row.Ceiling));
     }
-    // Entries that are never used again leave the budget as it was.
+    // Entries that are never used again leave the budget as it was, and so do small ones used
+    // in turn: each costs little to add again.
     TRecentCache<int, std::string> once(50, 400);
     for (int key = 0; key < 1000; ++key) {
         once.Add(key, std::to_string(key), 60);
     }
     EXPECT_EQ(once.CurrentBudget(), 50u);
+    TRecentCache<int, std::string> small(100, 800);
+    for (int round = 0; round < 10; ++round) {
+        for (int key = 0; key < 100; ++key) {
+            if (small.Find(key) == nullptr) {
+                small.Add(key, std::to_string(key), 10);
+            }
+        }
+    }
+    EXPECT_EQ(small.CurrentBudget(), 100u);
 }
 
 } // namespace
