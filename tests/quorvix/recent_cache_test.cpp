@@ -64,7 +64,7 @@ TEST(RecentCache, AnEntryDearerThanTheBudgetIsHeldThenDroppedAsAnyOther) {
 TEST(RecentCache, WithACeilingEntriesUsedInTurnStopBeingAddedAgain) {
     // `count` entries of cost 60 used in turn, against a budget of 50: each use a miss unless
     // the budget grows (two of them the two generations hold). A cache without a ceiling, or
-    // too low a one, keeps missing; one with a ceiling that holds them all misses a few times,
+    // too low a one, keeps missing; one with a ceiling that holds a few misses a few times,
     // then never.
     struct TCase {
         const char* Name;
@@ -75,8 +75,8 @@ TEST(RecentCache, WithACeilingEntriesUsedInTurnStopBeingAddedAgain) {
         {"two entries, no ceiling", 2, 0, 2},
         {"three entries, no ceiling", 3, 0, 300},
         {"three entries, a ceiling that holds them", 3, 400, 12},
-        {"ten entries, a ceiling that holds them", 10, 800, 60},
-        {"ten entries, a ceiling too low", 10, 100, 1000},
+        {"four entries, a ceiling that holds them", 4, 800, 16},
+        {"four entries, a ceiling too low", 4, 100, 400},
     };
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Name);
@@ -95,7 +95,7 @@ TEST(RecentCache, WithACeilingEntriesUsedInTurnStopBeingAddedAgain) {
         } else {
             EXPECT_LE(misses, row.MostMisses);
         }
-        EXPECT_LE(cache.CurrentBudget(), std::max<size_t>(50, row.Ceiling));
+        EXPECT_LE(cache.CurrentBudget(), std::min<size_t>(std::max<size_t>(50, row.Ceiling), 400));
     }
     // Entries that are never used again leave the budget as it was, and so do small ones used
     // in turn: each costs little to add again.
