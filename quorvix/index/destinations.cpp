@@ -133,8 +133,9 @@ TValue TDestinationResolver::FindInNameTree(const TValue& root, const std::strin
         // rather than reading every kid. A kid is taken by its reference; what NameNode returns
         // lasts only until its next call.
         TArray kids = node->Kids;
+        const TNameNode* below = nullptr;
         auto usable = [&](size_t at) {
-            const TNameNode* below = NameNode(kids[at]);
+            below = NameNode(kids[at]);
             return below != nullptr && below->Usable;
         };
         TValue next;
@@ -158,7 +159,7 @@ TValue TDestinationResolver::FindInNameTree(const TValue& root, const std::strin
                 }
                 hi = --at;
             }
-            const TNameNode* below = NameNode(kids[at]);
+            // `below` is the node of kid `at`, the last one asked about.
             if (key < below->Low) {
                 hi = std::min(hi, at);
             } else if (key > below->High) {
