@@ -80,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QPDFTokenizer tokenizer;
         theirs = QPDFObjectHandle::parse(input, "object 7 0", tokenizer, empty, nullptr, &context);
     } catch (const std::exception& error) {
+        // An integer past 64 bits: qpdf gives up the object, the renderers (and ours) read a
+        // real.
+        if (std::string(error.what()).find("overflow/underflow converting") != std::string::npos) {
+            return 0;
+        }
         Fail(std::string("ours read it, qpdf threw: ") + error.what());
     }
     if (empty) {

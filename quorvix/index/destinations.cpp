@@ -128,13 +128,15 @@ TValue TDestinationResolver::FindInNameTree(const TValue& root, const std::strin
             auto found = node->Names.find(key);
             return found != node->Names.end() ? found->second : TValue();
         }
-        // Kids are ordered by their /Limits: search, then read through when that fails. A kid
-        // is taken by its reference; what NameNode returns lasts only until its next call.
+        // Kids are ordered by their /Limits: a binary search among those that have usable
+        // ones (a kid without is never searched), which passes over the others near the middle
+        // rather than reading every kid. A kid is taken by its reference; what NameNode returns
+        // lasts only until its next call.
         TArray kids = node->Kids;
-        auto against = [&](const TValue& kid, bool& usable) {
-            const TNameNode* below = NameNode(kid);
-            usable = below != nullptr && below->Usable;
-            return !usable ? 0 : key < below->Low ? -1 : key > below->High ? 1 : 0;
+        const TNameNode* below = nullptr;
+        auto usable = [&](size_t at) {
+            below = NameNode(kids[at]);
+            return below != nullptr && below->Usable;
         };
         TValue next;
         bool found = false;
@@ -142,27 +144,30 @@ TValue TDestinationResolver::FindInNameTree(const TValue& root, const std::strin
         size_t hi = kids.size();
         while (lo < hi) {
             size_t mid = lo + (hi - lo) / 2;
-            bool usable = false;
-            int order = against(kids[mid], usable);
-            if (!usable) {
-                break; // no usable limits: read through
+            size_t at = mid;
+            while (at < hi && !usable(at)) {
+                ++at;
             }
-            if (order == 0) {
-                next = kids[mid];
+            if (at == hi) {
+                // None with limits from the middle on: the search goes on below it.
+                at = mid;
+                while (at > lo && !usable(at - 1)) {
+                    --at;
+                }
+                if (at == lo) {
+                    break;
+                }
+                hi = --at;
+            }
+            // `below` is the node of kid `at`, the last one asked about.
+            if (key < below->Low) {
+                hi = std::min(hi, at);
+            } else if (key > below->High) {
+                lo = at + 1;
+            } else {
+                next = kids[at];
                 found = true;
                 break;
-            }
-            if (order < 0) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        for (size_t i = 0; !found && i < kids.size(); ++i) {
-            bool usable = false;
-            if (against(kids[i], usable) == 0 && usable) {
-                next = kids[i];
-                found = true;
             }
         }
         if (!found) {

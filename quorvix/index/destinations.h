@@ -105,8 +105,10 @@ private:
     std::map<TRef, std::vector<int>> Paths;
     std::map<std::string, TValue> Named;
     // The name tree's nodes read so far, within a budget of the memory they take (a manual's
-    // destinations take a few megabytes).
-    TRecentCache<TRef, TNameNode> NameNodes{size_t{6} << 20};
+    // destinations take a few megabytes), which grows for a tree whose nodes are needed again
+    // and again once they were let go (a few leaves of 100,000s of names, used in turn), up to
+    // what a tree of a million names takes.
+    TRecentCache<TRef, TNameNode> NameNodes{size_t{6} << 20, size_t{256} << 20};
     std::optional<TNameNode> DirectRoot;
     std::map<TRef, int64_t> Indices; // PageIndex of each page asked about
     std::map<TRef, int64_t> Starts;  // where the pages of a node climbed through begin

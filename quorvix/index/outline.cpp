@@ -3,6 +3,8 @@
 #include "quorvix/limits.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -52,12 +54,14 @@ public:
     TValue Write();
 
 private:
-    // One list of sibling items, as far as it has been read.
+    // One list of sibling items, as far as it has been read. What it keeps of an item is little
+    // (its reference, read again when it is needed), so that a chain of a million items costs
+    // tens of megabytes, not the values of all of them.
     struct TSiblings {
         int Parent = -1;
-        std::vector<TValue> Items; // their values
-        std::vector<TTarget> Targets;
-        std::vector<int> Orders; // NotAsked until OrderOf is asked
+        std::vector<TValue> Items;         // as the chain names them: a reference, or the item
+        std::map<size_t, TTarget> Targets; // of the items OrderOf was asked about
+        std::vector<int8_t> Orders;        // NotAsked until OrderOf is asked
     };
 
     // Reads the chain of items from `first` on. A list is a chain: reaching the run means reading
@@ -107,26 +111,25 @@ void TOutlineCopier::ReadSiblings(const TValue& first, TSiblings& list) {
     TValue item = Document.Resolve(ref);
     while (item.IsDictionary() && list.Items.size() < MaxOutlineItems &&
            (!ref.IsReference() || Seen.insert(ref.Ref()).second)) {
-        list.Items.push_back(std::move(item));
-        list.Targets.emplace_back();
+        TValue next = item.Get("Next");
+        list.Items.push_back(ref.IsReference() ? std::move(ref) : std::move(item));
         list.Orders.push_back(NotAsked);
         if (list.Items.size() % OutlineProbeEvery == 0 &&
             OrderOf(list, list.Items.size() - 1) == After) {
             break;
         }
-        ref = list.Items.back().Get("Next");
+        ref = std::move(next);
         item = Document.Resolve(ref);
     }
 }
 
 int TOutlineCopier::OrderOf(TSiblings& list, size_t i) {
-    int& order = list.Orders[i];
-    if (order != NotAsked) {
-        return order;
+    if (list.Orders[i] != NotAsked) {
+        return list.Orders[i];
     }
     TTarget& target = list.Targets[i];
     target = ResolveTarget(list.Items[i], Resolver, Copier, Big, false);
-    order = Nowhere;
+    int order = Nowhere;
     if (target.Kind == TTarget::Local) {
         order = Within;
     } else if (target.Kind == TTarget::Remote) {
@@ -139,6 +142,7 @@ int TOutlineCopier::OrderOf(TSiblings& list, size_t i) {
             order = Resolver.PageOrder(page, Run.Pages.front().Page, Run.Pages.back().Page);
         }
     }
+    list.Orders[i] = static_cast<int8_t>(order); // -2 to 2
     return order;
 }
 
@@ -178,16 +182,16 @@ void TOutlineCopier::Enter(TSiblings& list) {
         }
         int self = static_cast<int>(Nodes.size());
         TOutlineNode node;
-        node.Source = list.Items[i];
+        node.Source = Document.Resolve(list.Items[i]);
         node.Parent = list.Parent;
         node.Target = list.Targets[i];
-        TValue itemCount = Document.ResolveKey(list.Items[i], "Count");
+        TValue itemCount = Document.Resolve(node.Source.Get("Count"));
         node.Open = itemCount.IsInteger() && itemCount.AsInteger() > 0;
         Nodes.push_back(std::move(node));
         (list.Parent < 0 ? Roots : Nodes[static_cast<size_t>(list.Parent)].Children)
             .push_back(self);
         if (enter) {
-            Lists.emplace_back(self, list.Items[i].Get("First"));
+            Lists.emplace_back(self, Nodes.back().Source.Get("First"));
         }
     }
 }

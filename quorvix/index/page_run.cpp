@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,20 @@ struct TInherited {
     TValue Rotate;
 };
 
+// Whether `value` is a number past every integer a reader takes (past 64 bits, which the reader
+// reads as a real): the renderers show a page of such a /Rotate unrotated.
+bool PastEveryInteger(const TValue& value) {
+    if (!value.IsReal()) {
+        return false;
+    }
+    const std::string& text = value.RealText();
+    size_t digits = text.find('.');
+    digits = digits == std::string::npos ? text.size() : digits;
+    size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    size_t first = text.find_first_not_of('0', sign);
+    return first != std::string::npos && first < digits && digits - first >= 19;
+}
+
 TInherited Merge(const TInherited& outer, const TValue& node) {
     TInherited result = outer;
     auto take = [&node](const char* key, TValue& slot) {
@@ -33,6 +48,9 @@ TInherited Merge(const TInherited& outer, const TValue& node) {
     take("MediaBox", result.MediaBox);
     take("CropBox", result.CropBox);
     take("Rotate", result.Rotate);
+    if (PastEveryInteger(result.Rotate)) {
+        result.Rotate = TValue::Integer(0);
+    }
     return result;
 }
 

@@ -59,8 +59,11 @@ bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberTo
     } else if (!wholeDigits) {
         return false;
     }
-    if ((p < end && !EndsPdfToken(text[p])) || (overflow && !number.Real)) {
-        return false; // a word, or an integer out of range
+    if (p < end && !EndsPdfToken(text[p])) {
+        return false; // a word
+    }
+    if (overflow && !number.Real) {
+        number.Real = number.Overflowed = true;
     }
     number.Stop = p;
     if (!number.Real) {

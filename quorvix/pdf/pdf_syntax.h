@@ -93,9 +93,11 @@ inline bool IsWordAt(std::string_view text, size_t at, const char* word) {
             EndsPdfToken(static_cast<unsigned char>(text[at + wanted.size()])));
 }
 
-// A number token: an integer (64 bits) or a real, as written.
+// A number token: an integer (64 bits) or a real, as written. An integer past 64 bits is a real
+// of the same value, as renderers read one (Overflowed tells it).
 struct TNumberToken {
     bool Real = false;
+    bool Overflowed = false;
     bool Signed = false;
     int64_t Value = 0; // integers only
     size_t Start = 0;
@@ -103,7 +105,7 @@ struct TNumberToken {
 };
 
 // Reads the number token at `at` (not white space) of `text`, which ends at `end`; false when
-// the token is none (".", "1.2.3", "12a", ...) or an integer out of range.
+// the token is none (".", "1.2.3", "12a", ...).
 bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberToken& number);
 
 // Each reads the token of its kind at `at` (its "/", "(" or "<") of `text`, which ends at `end`,

@@ -1,5 +1,8 @@
 #include "quorvix/qpdf/file_source.h"
 
+#include "quorvix.h"
+#include "quorvix/error.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +20,15 @@ TFileSource::TFileSource(const std::filesystem::path& path)
     : TFileSource(TReadOnlyFile(path), path.string()) {}
 
 TFileSource::TFileSource(TReadOnlyFile file, std::string name)
-    : FileValue(std::move(file)), Name(std::move(name)), Size(FileValue.Size()) {
+    : FileValue(std::move(file)), Name(std::move(name)), Size(FileValue.Size()),
+      Budget(ReadBudget(Size)) {
     Window.resize(WindowSize);
+}
+
+void TFileSource::Take(qpdf_offset_t bytes) {
+    if (Read > Budget || (Read += bytes) > Budget) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
 }
 
 TFileSource::~TFileSource() = default;
@@ -48,6 +58,8 @@ bool TFileSource::Load(qpdf_offset_t offset) {
 qpdf_offset_t TFileSource::findAndSkipNextEOL() {
     // As qpdf's own sources do: find the next CR or LF, return its offset and skip all EOL
     // characters after it.
+    Take(0);
+    qpdf_offset_t from = Position;
     qpdf_offset_t eol = -1;
     while (Load(Position)) {
         const char* begin = Window.data() + (Position - WindowStart);
@@ -61,6 +73,7 @@ qpdf_offset_t TFileSource::findAndSkipNextEOL() {
     }
     if (eol < 0) {
         Position = std::max<qpdf_offset_t>(Position, Size);
+        Take(Position - from);
         return Position;
     }
     ++Position;
@@ -71,23 +84,29 @@ qpdf_offset_t TFileSource::findAndSkipNextEOL() {
         }
         ++Position;
     }
+    Take(Position - from);
     return eol;
 }
 
 void TFileSource::seek(qpdf_offset_t offset, int whence) {
-    qpdf_offset_t target = 0;
+    qpdf_offset_t target = offset;
+    bool within = true;
     switch (whence) {
     case SEEK_SET:
-        target = offset;
         break;
     case SEEK_END:
-        target = Size + offset;
+        within = !__builtin_add_overflow(Size, offset, &target);
         break;
     case SEEK_CUR:
-        target = Position + offset;
+        within = !__builtin_add_overflow(Position, offset, &target);
         break;
     default:
         throw std::logic_error("invalid whence");
+    }
+    // An offset from the file (a /Length of 2^63 - 1) may take the sum past any offset: as
+    // qpdf's own sources do, that is an error, not a position.
+    if (!within) {
+        throw std::range_error(Name + ": seek past any offset");
     }
     if (target < 0) {
         throw std::runtime_error(Name + ": seek before the beginning of the file");
@@ -96,6 +115,7 @@ void TFileSource::seek(qpdf_offset_t offset, int whence) {
 }
 
 size_t TFileSource::read(char* data, size_t length) {
+    Take(0);
     last_offset = Position;
     size_t done = 0;
     while (done < length && Load(Position)) {
@@ -105,6 +125,7 @@ size_t TFileSource::read(char* data, size_t length) {
         done += n;
         Position += static_cast<qpdf_offset_t>(n);
     }
+    Take(static_cast<qpdf_offset_t>(done));
     return done;
 }
 

@@ -77,6 +77,10 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
                                         int64_t count) {
     auto opened = std::make_unique<TQpdfFile>();
     const TQpdfOpening opening = OpenWithQpdf(*opened, input, first, count);
+    // A repair that read past its budget may have gone on with what it had: damage either way.
+    if (big.Exhausted()) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
     if (opening.Failure == 0) {
         return opened;
     }
@@ -87,8 +91,8 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
     if (opening.MayRebuild) {
         rebuilt = RebuildObjectTable(big);
     }
-    if (!rebuilt) {
-        throw TQuorvixError(opening.Failure);
+    if (!rebuilt || big.Exhausted()) {
+        throw TQuorvixError(big.Exhausted() ? QUORVIX_E_DAMAGED : opening.Failure);
     }
     QUORVIX_COVERAGE("object table rebuilt");
     opened = std::make_unique<TQpdfFile>();
@@ -123,6 +127,9 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
     TAtomicFile file(IndexPathFor(bigFile), big.Access());
     if (!opened->Pdf.isEncrypted()) {
         RunQpdfStep(Opening, [&] { Build(source, run, stamp, file, options, bigFile); });
+        if (big.Exhausted()) {
+            throw TQuorvixError(QUORVIX_E_DAMAGED);
+        }
         opened.reset();
         ReadBackAndCommit(file, expected);
         return pages;
@@ -132,6 +139,9 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
     QUORVIX_COVERAGE("index encrypted as the big file");
     TStringSink plain;
     RunQpdfStep(Opening, [&] { Build(source, run, stamp, plain, options, bigFile); });
+    if (big.Exhausted()) {
+        throw TQuorvixError(QUORVIX_E_DAMAGED);
+    }
     RunQpdfStep(Writing, [&] {
         QPDF index;
         MakeQuiet(index);

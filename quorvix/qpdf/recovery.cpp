@@ -156,8 +156,13 @@ private:
                     const TMembers& members, size_t budget);
     bool FindRoot();
 
-    QPDFObjectHandle ParseAt(std::string& bytes, size_t at);
-    QPDFObjectHandle Value(const TEntry& entry) { return ParseAt(Bytes(entry), entry.Body); }
+    // Parses the value at `at` of `bytes`, which must end before `end`: what lies past an
+    // object's span is not its value, so a value that does not end there costs no more than its
+    // span (an unterminated string does not read the rest of the file).
+    QPDFObjectHandle ParseAt(std::string& bytes, size_t at, size_t end);
+    QPDFObjectHandle Value(const TEntry& entry) {
+        return ParseAt(Bytes(entry), entry.Body, entry.End);
+    }
     QPDFObjectHandle Value(QPDFObjGen og);
     QPDFObjectHandle Direct(QPDFObjectHandle value) {
         return value.isIndirect() ? Value(value.getObjGen()) : value;
@@ -166,10 +171,15 @@ private:
         return dictionary.isDictionary() ? Direct(dictionary.getKey(key))
                                          : QPDFObjectHandle::newNull();
     }
+    // Read once for each object: many would-be catalogs may name one node.
     bool IsPageTreeNode(QPDFObjGen og) {
-        QPDFObjectHandle node = Value(og);
-        return node.isDictionary() && !Key(node, "/Type").isNameAndEquals("/Page") &&
-               Key(node, "/Kids").isArray();
+        auto [known, added] = PageTreeNodes.try_emplace(og, false);
+        if (added) {
+            QPDFObjectHandle node = Value(og);
+            known->second = node.isDictionary() && !Key(node, "/Type").isNameAndEquals("/Page") &&
+                            Key(node, "/Kids").isArray();
+        }
+        return known->second;
     }
 
     std::string& File;
@@ -180,17 +190,21 @@ private:
     // never resolved through it.
     QPDF Scratch;
     std::map<int, TEntry> Table;
+    std::map<QPDFObjGen, bool> PageTreeNodes;
     QPDFObjectHandle Trailer = QPDFObjectHandle::newNull();
     size_t TrailerPlace = 0;
     QPDFObjGen Root;
 };
 
-QPDFObjectHandle TRebuild::ParseAt(std::string& bytes, size_t at) {
+QPDFObjectHandle TRebuild::ParseAt(std::string& bytes, size_t at, size_t end) {
+    end = std::min(end, bytes.size());
+    if (at >= end) {
+        return QPDFObjectHandle::newNull();
+    }
     // The buffer only points at `bytes`; the source owns the buffer.
     auto source = std::make_shared<BufferInputSource>(
-        "rebuilt object", new Buffer(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()),
+        "rebuilt object", new Buffer(reinterpret_cast<unsigned char*>(bytes.data()) + at, end - at),
         true);
-    source->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
     QPDFTokenizer tokenizer;
     bool empty = false;
     try {
@@ -292,9 +306,11 @@ void TRebuild::FindObjects() {
 void TRebuild::FindTrailer() {
     // The last "trailer" dictionary that names a catalog, or a later cross-reference stream's.
     std::string_view text(File);
+    // Each up to the next "trailer": a file of many that do not end reads in one pass.
+    size_t next = text.size();
     for (size_t at = text.rfind("trailer"); at != std::string_view::npos;
-         at = at == 0 ? std::string_view::npos : text.rfind("trailer", at - 1)) {
-        QPDFObjectHandle trailer = ParseAt(File, at + 7);
+         next = at, at = at == 0 ? std::string_view::npos : text.rfind("trailer", at - 1)) {
+        QPDFObjectHandle trailer = ParseAt(File, at + 7, next);
         if (trailer.isDictionary() && trailer.getKey("/Root").isIndirect()) {
             Trailer = trailer;
             TrailerPlace = at;

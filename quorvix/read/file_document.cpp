@@ -27,6 +27,10 @@ namespace {
 // objects, 2.21 G with 3 and 4 MiB, at 33.7 against 38.3 MiB at the peak; octave 648 M against
 // 616 M, at 22.2 against 24.4 MiB.
 constexpr size_t StreamBudget = size_t{2} << 20;
+// The budget grows when a stream let go is needed again, as when the objects of a run lie in a
+// few streams larger than the budget, used in turn: up to what holds three of the largest the
+// library reads (and six at the most that the cache holds).
+constexpr size_t StreamCeiling = 3 * MaxObjectStreamSize;
 
 // One object stream, decoded.
 struct TObjectStream {
@@ -70,7 +74,7 @@ struct TFileDocument::TState {
     TFileWindow Window;
     TInflater Inflater;
     TXRefTable Table;
-    TRecentCache<int32_t, TObjectStream> Streams{StreamBudget};
+    TRecentCache<int32_t, TObjectStream> Streams{StreamBudget, StreamCeiling};
     TRecentCache<int32_t, TObject> Parsed{ParsedBudget};
     // How many reads of a /Length, or decodings of an object stream, stand on the stack: a file
     // whose stream needs itself to be read is damaged, not a loop without end.
@@ -132,7 +136,12 @@ TObject TFileDocument::Read(TRef ref) {
         object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset),
                                            entry.GenerationOrIndex);
     }
-    State->Parsed.Add(ref.Number, object, 64 + sizeof(TObject) + MemorySize(object.Value));
+    // An object dearer than the whole budget is not kept: it would push out all the others,
+    // and whoever reads it keeps what it needs of it.
+    size_t cost = 64 + sizeof(TObject) + MemorySize(object.Value);
+    if (cost <= ParsedBudget) {
+        State->Parsed.Add(ref.Number, object, cost);
+    }
     return object;
 }
 

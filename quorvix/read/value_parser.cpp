@@ -53,8 +53,11 @@ public:
             return false;
         }
         if (number.Real) {
+            // An integer past 64 bits keeps its digits, with a point that makes every reader
+            // take it for the real it is.
             out = TValue::Real(std::string(reinterpret_cast<const char*>(Text) + number.Start,
-                                           number.Stop - number.Start));
+                                           number.Stop - number.Start) +
+                               (number.Overflowed ? "." : ""));
             at = number.Stop;
             return true;
         }

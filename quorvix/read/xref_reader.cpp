@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,8 +25,6 @@ constexpr size_t TailSize = 1024 + 30;
 constexpr int32_t EntriesARead = 32768;
 constexpr size_t EntrySize = 20;
 
-using TBatch = std::vector<std::pair<int32_t, TXRefEntry>>;
-
 // A subsection of a classic table: `Count` entries of 20 bytes from `At`, numbered from `First`.
 struct TSubsection {
     int32_t First = 0;
@@ -33,11 +32,52 @@ struct TSubsection {
     int64_t At = 0;
 };
 
+// A cross-reference stream as its dictionary describes it: its entries' widths and the ranges
+// of numbers they list.
+struct TXRefStream {
+    TObject Object;
+    int64_t Offset = 0;
+    int Widths[3] = {0, 0, 0};
+    std::vector<std::pair<int64_t, int64_t>> Ranges; // first number, count
+    size_t Total = 0;                                // entries listed
+};
+
 // One cross-reference section as it counts: a classic table's objects in use first, then its
-// /XRefStm's (or the cross-reference stream's), then the table's free ones.
+// /XRefStm's (or the cross-reference stream's), then the table's free ones. A stream that a
+// newer section named already has nothing left to decide and is not kept again.
 struct TSection {
     std::vector<TSubsection> Table;
-    TBatch Stream;
+    std::optional<TXRefStream> Stream;
+};
+
+// Free numbers gathered into runs, each given to the table at once.
+class TFreeRun {
+public:
+    explicit TFreeRun(TXRefEntries& entries) : Entries(entries) {}
+
+    // Adds the numbers from `first` to before `end` to the run, or gives the run to the table
+    // and starts another.
+    void Add(int64_t first, int64_t end) {
+        if (first != End) {
+            Flush();
+            First = first;
+        }
+        End = end;
+    }
+    void Add(int64_t number) { Add(number, number + 1); }
+
+    // Gives the run to the table (before an entry in use that may repeat one of its numbers).
+    void Flush() {
+        if (First < End) {
+            Entries.Free(First, End);
+            First = End = 0;
+        }
+    }
+
+private:
+    TXRefEntries& Entries;
+    int64_t First = 0;
+    int64_t End = 0;
 };
 
 class TXRefReader {
@@ -75,7 +115,7 @@ public:
         if (!root.IsReference()) {
             throw TDamagedFile(File.Name() + ": a trailer without /Root");
         }
-        Merge(sections, table.Entries);
+        table.Entries = Merge(sections);
         return table;
     }
 
@@ -130,8 +170,8 @@ private:
         return offset;
     }
 
-    // Reads the section at `offset` into `section` and returns its trailer. A classic table's
-    // entries are only found here; Merge reads them.
+    // Reads the section at `offset` into `section` and returns its trailer. Entries are only
+    // found here; Merge reads them.
     TDictionary ReadSection(int64_t offset, TSection& section) {
         std::string_view start = File.At(offset, 64);
         size_t at = 0;
@@ -139,8 +179,12 @@ private:
             ++at;
         }
         if (!IsWordAt(start, at, "xref")) {
-            TObject stream = ReadXRefStream(offset, section.Stream);
-            return std::move(stream.Value.EditDict());
+            TXRefStream stream = ReadXRefStream(offset);
+            TDictionary trailer = stream.Object.Value.Dict();
+            if (Streams.insert(offset).second) {
+                section.Stream = std::move(stream);
+            }
+            return trailer;
         }
         TDictionary trailer = ReadClassic(offset + static_cast<int64_t>(at) + 4, section.Table);
         const TValue& stream = trailer.Get("XRefStm");
@@ -149,7 +193,9 @@ private:
             if (streamOffset < 0 || !AddWithin(streamOffset, Base) || streamOffset >= File.Size()) {
                 throw Damaged("an /XRefStm that points nowhere in the file", offset);
             }
-            ReadXRefStream(streamOffset, section.Stream);
+            if (Streams.insert(streamOffset).second) {
+                section.Stream = ReadXRefStream(streamOffset);
+            }
         }
         return trailer;
     }
@@ -194,9 +240,8 @@ private:
     }
 
     // Reads the entries of `subsection` into `entries` where no newer section decided: those
-    // in use at once, the free ones into `free`, which count after the section's stream.
-    void ReadEntries(const TSubsection& subsection, std::vector<TXRefEntry>& entries,
-                     std::vector<uint8_t>& decided, TBatch& free) {
+    // in use (`inUse`), or the free ones, which count after the section's stream.
+    void ReadEntries(const TSubsection& subsection, TXRefEntries& entries, bool inUse) {
         int64_t at = subsection.At;
         for (int32_t done = 0; done < subsection.Count;) {
             int32_t part = std::min(EntriesARead, subsection.Count - done);
@@ -205,19 +250,30 @@ private:
                 throw Damaged("a cross-reference table past the end of the file", at);
             }
             const char* entry = text.data();
+            TFreeRun free(entries);
             for (int32_t i = 0; i < part; ++i, entry += EntrySize) {
-                auto number = static_cast<size_t>(subsection.First + done + i);
+                int32_t number = subsection.First + done + i;
                 TXRefEntry made = ReadEntry(entry, at + i * static_cast<int64_t>(EntrySize));
                 if (made.Type == TXRefEntry::TType::Free) {
-                    free.emplace_back(static_cast<int32_t>(number), made);
-                } else if (decided[number] == 0) {
-                    decided[number] = 1;
-                    entries[number] = made;
+                    if (!inUse) {
+                        free.Add(number);
+                    }
+                } else if (inUse) {
+                    Use(entries, number, made);
                 }
             }
+            free.Flush();
             done += part;
             at += part * static_cast<int64_t>(EntrySize);
         }
+    }
+
+    // Makes `entry` the entry of `number` unless a newer section decided it.
+    void Use(TXRefEntries& entries, int32_t number, const TXRefEntry& entry) const {
+        if (number > MaxObjectNumber) {
+            throw TDamagedFile(File.Name() + ": an object number in use past PDF's limit");
+        }
+        entries.Use(number, entry);
     }
 
     // Reads one entry "nnnnnnnnnn ggggg n" and its line end (" \r", " \n" or "\r\n").
@@ -287,31 +343,33 @@ private:
         }
     }
 
-    TObject ReadXRefStream(int64_t offset, TBatch& batch) {
-        TObject stream = ReadIndirectObject(File, offset, nullptr, nullptr);
-        const TDictionary* dict = stream.Value.IsDictionary() ? &stream.Value.Dict() : nullptr;
-        if (!stream.IsStream || dict == nullptr || !dict->Get("Type").IsName("XRef")) {
+    // Reads the cross-reference stream at `offset` as its dictionary describes it.
+    TXRefStream ReadXRefStream(int64_t offset) {
+        TXRefStream stream;
+        stream.Offset = offset;
+        stream.Object = ReadIndirectObject(File, offset, nullptr, nullptr);
+        const TObject& object = stream.Object;
+        const TDictionary* dict = object.Value.IsDictionary() ? &object.Value.Dict() : nullptr;
+        if (!object.IsStream || dict == nullptr || !dict->Get("Type").IsName("XRef")) {
             throw Damaged("no cross-reference stream", offset);
         }
         const TValue& widths = dict->Get("W");
         const TValue& size = dict->Get("Size");
         if (!widths.IsArray() || widths.Items().size() != 3 || !size.IsInteger() ||
             size.AsInteger() < 0 || size.AsInteger() > INT32_MAX ||
-            stream.Data.Length > static_cast<int64_t>(MaxXRefData)) {
+            object.Data.Length > static_cast<int64_t>(MaxXRefData)) {
             throw Damaged("a cross-reference stream without a sound /W or /Size", offset);
         }
-        int w[3] = {0, 0, 0};
         for (size_t i = 0; i < 3; ++i) {
             const TValue& width = widths.Items()[i];
             if (!width.IsInteger() || width.AsInteger() < 0 || width.AsInteger() > 8) {
                 throw Damaged("a cross-reference stream without a sound /W", offset);
             }
-            w[i] = static_cast<int>(width.AsInteger());
+            stream.Widths[i] = static_cast<int>(width.AsInteger());
         }
-        std::vector<std::pair<int64_t, int64_t>> ranges;
         const TValue& index = dict->Get("Index");
         if (index.IsNull()) {
-            ranges.emplace_back(0, size.AsInteger());
+            stream.Ranges.emplace_back(0, size.AsInteger());
         } else if (index.IsArray() && index.Items().size() % 2 == 0) {
             for (size_t i = 0; i < index.Items().size(); i += 2) {
                 const TValue& first = index.Items()[i];
@@ -321,25 +379,33 @@ private:
                     count.AsInteger() > INT32_MAX - first.AsInteger()) {
                     throw Damaged("a cross-reference stream without a sound /Index", offset);
                 }
-                ranges.emplace_back(first.AsInteger(), count.AsInteger());
+                stream.Ranges.emplace_back(first.AsInteger(), count.AsInteger());
             }
         } else {
             throw Damaged("a cross-reference stream without a sound /Index", offset);
         }
-        auto entrySize = static_cast<size_t>(w[0] + w[1] + w[2]);
-        size_t total = 0;
-        for (auto [first, count] : ranges) {
-            total += static_cast<size_t>(count);
-            if (entrySize == 0 || total > MaxXRefData / entrySize) {
+        auto entrySize =
+            static_cast<size_t>(stream.Widths[0] + stream.Widths[1] + stream.Widths[2]);
+        for (auto [first, count] : stream.Ranges) {
+            stream.Total += static_cast<size_t>(count);
+            if (entrySize == 0 || stream.Total > MaxXRefData / entrySize) {
                 throw Damaged("a cross-reference stream past the library's limits", offset);
             }
         }
+        return stream;
+    }
+
+    // Decodes `stream` and reads its entries into `entries` where no newer section decided.
+    void ReadStreamEntries(const TXRefStream& stream, TXRefEntries& entries) {
+        const TDictionary& dict = stream.Object.Value.Dict();
+        const int* w = stream.Widths;
+        auto entrySize = static_cast<size_t>(w[0] + w[1] + w[2]);
         std::string raw;
-        File.Append(stream.Data.Offset, stream.Data.Length, raw);
-        std::optional<std::string> decoded = DecodeStreamData(
-            Inflater, raw, dict->Get("Filter"), dict->Get("DecodeParms"), MaxXRefData);
-        if (!decoded || decoded->size() < total * entrySize) {
-            throw Damaged("a cross-reference stream that does not decode", offset);
+        File.Append(stream.Object.Data.Offset, stream.Object.Data.Length, raw);
+        std::optional<std::string> decoded = DecodeStreamData(Inflater, raw, dict.Get("Filter"),
+                                                              dict.Get("DecodeParms"), MaxXRefData);
+        if (!decoded || decoded->size() < stream.Total * entrySize) {
+            throw Damaged("a cross-reference stream that does not decode", stream.Offset);
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(decoded->data());
         size_t from = 0;
@@ -353,40 +419,57 @@ private:
             }
             return value;
         };
-        batch.reserve(total);
-        for (auto [first, count] : ranges) {
+        TFreeRun free(entries);
+        for (auto [first, count] : stream.Ranges) {
             for (int64_t i = 0; i < count; ++i) {
+                // A run of free entries (type 0 in one byte, as producers write it) at once.
+                if (w[0] == 1 && bytes[from] == 0) {
+                    int64_t end = i;
+                    while (end < count && bytes[from] == 0) {
+                        from += entrySize;
+                        ++end;
+                    }
+                    free.Add(first + i, first + end);
+                    i = end - 1;
+                    continue;
+                }
                 uint64_t type = field(w[0], 1);
                 uint64_t second = field(w[1], 0);
                 uint64_t third = field(w[2], 0);
+                auto number = static_cast<int32_t>(first + i);
                 TXRefEntry entry;
                 if (type == 1) {
                     auto at = static_cast<int64_t>(second);
                     if (second > static_cast<uint64_t>(INT64_MAX) || !AddWithin(at, Base) ||
                         third > INT32_MAX) {
-                        throw Damaged("a cross-reference entry out of range", offset);
+                        throw Damaged("a cross-reference entry out of range", stream.Offset);
                     }
                     entry.Type = TXRefEntry::TType::InFile;
                     entry.Offset = at;
                     entry.GenerationOrIndex = static_cast<int32_t>(third);
                 } else if (type == 2) {
                     if (second == 0 || second > INT32_MAX || third > INT32_MAX) {
-                        throw Damaged("a cross-reference entry out of range", offset);
+                        throw Damaged("a cross-reference entry out of range", stream.Offset);
                     }
                     entry.Type = TXRefEntry::TType::InStream;
                     entry.Offset = static_cast<int64_t>(second);
                     entry.GenerationOrIndex = static_cast<int32_t>(third);
                 } else if (type != 0) {
-                    throw Damaged("a cross-reference entry of an unknown type", offset);
+                    throw Damaged("a cross-reference entry of an unknown type", stream.Offset);
                 }
-                batch.emplace_back(static_cast<int32_t>(first + i), entry);
+                if (type == 0) {
+                    free.Add(number);
+                } else {
+                    free.Flush();
+                    Use(entries, number, entry);
+                }
             }
         }
-        return stream;
+        free.Flush();
     }
 
     // The newest section that names an object decides.
-    void Merge(const std::vector<TSection>& sections, std::vector<TXRefEntry>& entries) {
+    std::vector<TXRefEntry> Merge(const std::vector<TSection>& sections) {
         size_t listed = 0;
         int64_t highest = -1;
         for (const TSection& section : sections) {
@@ -397,40 +480,39 @@ private:
                                                 int64_t{subsection.First} + subsection.Count - 1);
                 }
             }
-            listed += section.Stream.size();
-            for (const auto& [number, entry] : section.Stream) {
-                highest = std::max<int64_t>(highest, number);
+            if (section.Stream) {
+                listed += section.Stream->Total;
+                for (auto [first, count] : section.Stream->Ranges) {
+                    if (count > 0) {
+                        highest = std::max<int64_t>(highest, first + count - 1);
+                    }
+                }
             }
         }
         // Numbers far past the entries listed: no sound file has them.
         if (highest >= 0 && static_cast<uint64_t>(highest) > MostObjectNumberFor(listed)) {
             throw TDamagedFile(File.Name() + ": object numbers far past the objects listed");
         }
-        entries.assign(static_cast<size_t>(highest + 1), TXRefEntry{});
-        std::vector<uint8_t> decided(entries.size(), 0);
-        auto take = [&](const TBatch& batch) {
-            for (const auto& [number, entry] : batch) {
-                auto slot = static_cast<size_t>(number);
-                if (decided[slot] == 0) {
-                    decided[slot] = 1;
-                    entries[slot] = entry;
-                }
-            }
-        };
-        TBatch free;
+        TXRefEntries entries(
+            static_cast<int32_t>(std::clamp<int64_t>(highest, 0, MaxObjectNumber)));
         for (const TSection& section : sections) {
-            free.clear();
             for (const TSubsection& subsection : section.Table) {
-                ReadEntries(subsection, entries, decided, free);
+                ReadEntries(subsection, entries, true);
             }
-            take(section.Stream);
-            take(free);
+            if (section.Stream) {
+                ReadStreamEntries(*section.Stream, entries);
+            }
+            for (const TSubsection& subsection : section.Table) {
+                ReadEntries(subsection, entries, false);
+            }
         }
+        return entries.Take();
     }
 
     TFileWindow& File;
     TInflater& Inflater;
     int64_t Base = 0;
+    std::set<int64_t> Streams; // the offsets of the cross-reference streams kept for Merge
 };
 
 } // namespace

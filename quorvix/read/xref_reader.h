@@ -2,6 +2,7 @@
 
 #include "quorvix/pdf/value.h"
 #include "quorvix/read/file_window.h"
+#include "quorvix/read/xref_entries.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,16 +10,6 @@
 namespace quorvix {
 
 class TInflater;
-
-// Where one object lies, as the newest cross-reference section that lists its number says.
-struct TXRefEntry {
-    enum class TType : uint8_t { Free, InFile, InStream };
-    int64_t Offset = 0; // InFile: in the file (from its first byte); InStream: the stream's number
-    // InFile: the object's generation; InStream: its place in the stream (as the third field of
-    // a cross-reference stream's entry means either).
-    int32_t GenerationOrIndex = 0;
-    TType Type = TType::Free;
-};
 
 // The file's cross-reference sections merged, and its trailer.
 struct TXRefTable {
@@ -32,10 +23,13 @@ struct TXRefTable {
 // from there down the /Prev chain: classic tables (entries of 20 bytes, read in bulk), cross-
 // reference streams, and hybrid files (a classic table's /XRefStm: the table's objects in use
 // first, then the stream's, then the table's free ones). The newest section that lists an
-// object decides where it is; the trailer is the newest section's, as it stands. Throws
+// object decides where it is; the trailer is the newest section's, as it stands. What it costs
+// follows what the file holds: the entries go into one table as long as the highest number in
+// use, free ones cost nothing past it, and a cross-reference stream that many sections name is
+// decoded once. Throws
 // TDamagedFile for anything out of order: no header within the first 1024 bytes, no
 // "startxref", a section that does not read, a /Prev chain that loops, offsets past the file,
-// a trailer without /Root.
+// a trailer without /Root, object numbers in use past PDF's limit or far past the entries listed.
 TXRefTable ReadXRefTable(TFileWindow& file, TInflater& inflater);
 
 } // namespace quorvix

@@ -4,6 +4,7 @@
 #include "tests/quorvix/memory_document.h"
 #include "tests/quorvix/pdf_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -198,38 +199,106 @@ TEST(NamedDestinations, NamesAndStringsAreLookedUpInTheTreeThenInTheOldDictionar
     }
 }
 
-TEST(NamedDestinations, ALookUpReadsOnlyThePathToTheName) {
-    // 256 kids of one name each: the search reads a few of them, and each name once.
+// A one-page document whose name tree /Dests has the kids `kids` (each a list of names, with
+// /Limits of its first and last unless `limitless` says the kid has none); every name leads to
+// the page.
+std::string NameTreeOfKids(const std::vector<std::vector<std::string>>& kids,
+                           const std::vector<bool>& limitless = {}) {
     TPdfBuilder builder;
     builder.AddPages(1);
     QPDFObjectHandle page = builder.Root().getKey("/Kids").getArrayItem(0);
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /Fit ]");
+    dest.setArrayItem(0, page);
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    for (size_t i = 0; i < kids.size(); ++i) {
+        QPDFObjectHandle kid = builder.Object("<< >>");
+        if (i >= limitless.size() || !limitless[i]) {
+            kid.replaceKey("/Limits", QPDFObjectHandle::newArray(
+                                          {QPDFObjectHandle::newString(kids[i].front()),
+                                           QPDFObjectHandle::newString(kids[i].back())}));
+        }
+        std::vector<QPDFObjectHandle> names;
+        for (const std::string& name : kids[i]) {
+            names.push_back(QPDFObjectHandle::newString(name));
+            names.push_back(dest);
+        }
+        kid.replaceKey("/Names", QPDFObjectHandle::newArray(names));
+        array.appendItem(kid);
+    }
+    SetDestinationTree(builder, array);
+    return builder.SaveToString();
+}
+
+TEST(NamedDestinations, ALookUpReadsOnlyThePathToTheName) {
+    // 256 kids of one name each: the search reads a few of them, and each name once, also when
+    // a kid on its way has no limits (it used to read every kid then).
+    std::vector<std::vector<std::string>> kids;
     for (int i = 0; i < 256; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "n%03d", i);
-        QPDFObjectHandle kid = builder.Object("<< >>");
-        kid.replaceKey("/Limits", QPDFObjectHandle::newArray({QPDFObjectHandle::newString(name),
-                                                              QPDFObjectHandle::newString(name)}));
-        QPDFObjectHandle dest = QPDFObjectHandle::parse("[ null /Fit ]");
-        dest.setArrayItem(0, page);
-        kid.replaceKey("/Names",
-                       QPDFObjectHandle::newArray({QPDFObjectHandle::newString(name), dest}));
-        kids.appendItem(kid);
+        kids.push_back({name});
     }
-    SetDestinationTree(builder, kids);
-    TMemoryDocument document(builder.SaveToString());
-    TDestinationResolver resolver(document);
+    struct TCase {
+        const char* Name;
+        std::vector<bool> Limitless;
+    } cases[] = {
+        {"every kid with limits", {}},
+        {"the middle kid without",
+         [] {
+             std::vector<bool> limitless(256, false);
+             limitless[128] = true;
+             return limitless;
+         }()},
+        {"a run of kids without",
+         [] {
+             std::vector<bool> limitless(256, false);
+             std::fill(limitless.begin() + 120, limitless.begin() + 136, true);
+             return limitless;
+         }()},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TMemoryDocument document(NameTreeOfKids(kids, row.Limitless));
+        TDestinationResolver resolver(document);
+        for (const char* name : {"n000", "n100", "n137", "n255"}) {
+            SCOPED_TRACE(name);
+            int before = document.Reads;
+            TValue found = resolver.Explicit(TValue::String(name));
+            ASSERT_TRUE(found.IsArray());
+            // The catalog, the tree, a path of kids and the kids without limits passed over.
+            EXPECT_LE(document.Reads - before, 2 + 9 * 2 + 16);
+            before = document.Reads;
+            resolver.Explicit(TValue::Name(name));
+            EXPECT_EQ(document.Reads, before);
+        }
+        // A name in a kid without limits is not found; one between two kids neither.
+        EXPECT_EQ(resolver.Explicit(TValue::String("n128")).IsNull(), !row.Limitless.empty());
+        EXPECT_TRUE(resolver.Explicit(TValue::String("n1000")).IsNull());
+    }
+}
 
-    for (const char* name : {"n000", "n137", "n255"}) {
-        SCOPED_TRACE(name);
-        int before = document.Reads;
-        TValue found = resolver.Explicit(TValue::String(name));
-        ASSERT_TRUE(found.IsArray());
-        EXPECT_LE(document.Reads - before, 2 + 9 * 2); // catalog, tree, a path of kids
-        before = document.Reads;
-        resolver.Explicit(TValue::Name(name));
-        EXPECT_EQ(document.Reads, before);
+TEST(NamedDestinations, LeavesLargerThanTheCacheUsedInTurnAreReadAFewTimes) {
+    // Two leaves of 40,000 long names each, a few megabytes each in memory: names looked up in
+    // turn from either used to read both leaves again for every name.
+    std::vector<std::vector<std::string>> kids(2);
+    for (int i = 0; i < 80000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%c-destination-with-a-long-name-%06d",
+                      i < 40000 ? 'a' : 'b', i);
+        kids[i < 40000 ? 0 : 1].push_back(name);
     }
+    TMemoryDocument document(NameTreeOfKids(kids));
+    TDestinationResolver resolver(document);
+    int before = document.Reads;
+    for (int i = 0; i < 60; ++i) {
+        int number = (i % 2 == 0 ? 0 : 40000) + i * 311;
+        char name[64];
+        std::snprintf(name, sizeof name, "%c-destination-with-a-long-name-%06d",
+                      number < 40000 ? 'a' : 'b', number);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(resolver.Explicit(TValue::String(name)).IsArray());
+    }
+    EXPECT_LE(document.Reads - before, 40);
 }
 
 TEST(NamedDestinations, AnItemLeadsByItsDestOrItsGoToAction) {

@@ -396,6 +396,27 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
     }
 }
 
+TEST(FileDocumentTest, ReadsAnUpdateThatFreesTheHighestNumberAsQpdfDoes) {
+    // The update lists nothing in use: its free entry lies past all it decided before the older
+    // section gives object 6 in use.
+    for (bool streams : {false, true}) {
+        SCOPED_TRACE(streams ? "stream update" : "classic update");
+        THandPdf pdf;
+        AddBasics(pdf);
+        pdf.Classic("/Root 1 0 R");
+        pdf.Free(6, 1);
+        if (streams) {
+            pdf.Stream(7, "/Root 1 0 R");
+        } else {
+            pdf.Classic("/Root 1 0 R");
+        }
+        TOpenedPdf opened(pdf.Bytes);
+        ExpectSameAsQpdf(opened.Path);
+        EXPECT_TRUE(opened.Document.Read(TRef{6, 0}).Value.IsNull());
+        EXPECT_EQ(opened.Document.Read(TRef{5, 0}).Value.Get("Version"), TValue::Integer(1));
+    }
+}
+
 TEST(FileDocumentTest, ReadsATableLongerThanOneRead) {
     // Entries are read some 32,000 at a time: objects on either side of each step read right.
     THandPdf pdf;
@@ -872,7 +893,11 @@ TEST(FileDocumentTest, ParsesValues) {
         {"42", TValue::Integer(42)},
         {"-9223372036854775808", TValue::Integer(INT64_MIN)},
         {"9223372036854775807", TValue::Integer(INT64_MAX)},
-        {"9223372036854775808", std::nullopt},
+        // Integers past 64 bits read as the reals they are, as renderers read them.
+        {"9223372036854775808", TValue::Real("9223372036854775808.")},
+        {"-9223372036854775809", TValue::Real("-9223372036854775809.")},
+        {"99999999999999999999.5", TValue::Real("99999999999999999999.5")},
+        {"[ 1 99999999999999999999 R ]", std::nullopt},
         {"-.50", TValue::Real("-.50")},
         {"+3.", TValue::Real("+3.")},
         {"1.2.3", std::nullopt},

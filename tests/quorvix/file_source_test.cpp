@@ -4,9 +4,12 @@
 #include "quorvix/error.h"
 #include "tests/quorvix/pdf_fixture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <qpdf/BufferInputSource.hh>
+#include <stdexcept>
+#include <string>
 
 namespace quorvix::test {
 namespace {
@@ -69,6 +72,77 @@ TEST(FileSource, ReadsSeeksAndFindsLineEndsAsQpdfsOwnSourceDoes) {
         }
         ASSERT_EQ(file.tell(), memory.tell());
     }
+}
+
+TEST(FileSource, ASeekPastAnyOffsetIsAnErrorThatMovesNothing) {
+    // Offsets from the file added to the position: a sum past 2^63 - 1 is no offset (and was
+    // signed overflow, which the sanitizers' build aborts on).
+    TTempDir dir;
+    WriteFileBytes(dir / "data", std::string(1000, 'x'));
+    struct TCase {
+        const char* Name;
+        qpdf_offset_t Offset;
+        int Whence;
+    } cases[] = {
+        {"past the end of offsets from the position", INT64_MAX, SEEK_CUR},
+        {"past the end of offsets from the end", INT64_MAX - 10, SEEK_END},
+        {"before the start from the position", INT64_MIN, SEEK_CUR},
+        {"before the start from the end", INT64_MIN, SEEK_END},
+        {"before the start", -1, SEEK_SET},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TFileSource file(dir / "data");
+        file.seek(500, SEEK_SET);
+        EXPECT_THROW(file.seek(row.Offset, row.Whence), std::runtime_error);
+        EXPECT_EQ(file.tell(), 500);
+        char byte = 0;
+        EXPECT_EQ(file.read(&byte, 1), 1u);
+    }
+    // Far past the end, but an offset: reads nothing, as qpdf's own sources do.
+    TFileSource file(dir / "data");
+    file.seek(INT64_MAX - 2000, SEEK_END);
+    char byte = 0;
+    EXPECT_EQ(file.read(&byte, 1), 0u);
+}
+
+TEST(FileSource, WhatQpdfReadsIsBoundedByTheFilesSize) {
+    // A repair that reads the file again and again: past the budget every read and search is
+    // damage, and stays so.
+    TTempDir dir;
+    std::string bytes;
+    while (bytes.size() < (1u << 20)) {
+        bytes += "a line of a file read again and again\n";
+    }
+    WriteFileBytes(dir / "data", bytes);
+    TFileSource file(dir / "data");
+    const auto size = static_cast<qpdf_offset_t>(bytes.size());
+    const qpdf_offset_t budget = TFileSource::ReadBudget(size);
+    EXPECT_GE(budget, 32 * size);
+    std::string buffer(bytes.size(), '\0');
+    qpdf_offset_t read = 0;
+    try {
+        for (;;) {
+            file.seek(0, SEEK_SET);
+            // Half of the reads through the search for line ends.
+            if (read / size % 2 == 0) {
+                ASSERT_EQ(file.read(buffer.data(), buffer.size()), bytes.size());
+            } else {
+                while (file.findAndSkipNextEOL() < size) {
+                }
+            }
+            read += size;
+            ASSERT_FALSE(file.Exhausted());
+            ASSERT_LE(read, budget);
+        }
+    } catch (const TQuorvixError& e) {
+        EXPECT_EQ(e.GetCode(), QUORVIX_E_DAMAGED);
+    }
+    EXPECT_GT(read + size, budget);
+    EXPECT_TRUE(file.Exhausted());
+    file.seek(0, SEEK_SET);
+    EXPECT_THROW(file.read(buffer.data(), 1), TQuorvixError);
+    EXPECT_THROW(file.findAndSkipNextEOL(), TQuorvixError);
 }
 
 TEST(FileSource, AFileThatCannotBeOpenedIsUnreadable) {

@@ -290,6 +290,42 @@ TEST(Robustness, BrokenObjectsInsideTheCopiedPagesEndInAResult) {
     }
 }
 
+TEST(Robustness, ARotateOfAnyNumberIsCopiedAsTheRenderersShowIt) {
+    // The renderers show a page whose /Rotate is past every integer unrotated; it was taken for
+    // damage, and qpdf's repair dropped the pages (9006). Other values are copied as they stand,
+    // for each renderer to show the index page as it shows the source's.
+    struct TCase {
+        const char* Rotate;
+        std::string Copied; // as qpdf reads the index page's /Rotate
+    } cases[] = {
+        {"99999999999999999999", "0"},
+        {"-99999999999999999999", "0"},
+        {"+99999999999999999999.5", "0"},
+        {"-90", "-90"},
+        {"45", "45"},
+        {"9000000000000000090", "9000000000000000090"},
+        {"90.0", "90.0"},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Rotate);
+        TTempDir dir;
+        std::vector<std::string> objects =
+            SimpleObjects(4, std::string("/Rotate ") + row.Rotate + " /Contents 7 0 R");
+        objects.push_back("<< /Length 26 >>\nstream\n1 0 0 rg 10 10 50 120 re f\nendstream");
+        ASSERT_EQ(RunOn(dir, RawPdf(objects), 1, 4), 4);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        ASSERT_EQ(index.Pages.size(), 4u);
+        EXPECT_EQ(index.Pages[1].getKey("/Rotate").unparse(), row.Copied);
+#ifndef _WIN32
+        TPixelBox source = RenderedBox(dir / "big.pdf", 2, 0xFF0000);
+        TPixelBox copied = RenderedBox(dir / "big-idx.pdf", 2, 0xFF0000);
+        EXPECT_EQ(copied.Width, source.Width);
+        EXPECT_EQ(copied.Right - copied.Left, source.Right - source.Left);
+        EXPECT_EQ(copied.Bottom - copied.Top, source.Bottom - source.Top);
+#endif
+    }
+}
+
 TEST(Robustness, GarbageAfterAPdfHeaderEndsInAResult) {
     TTempDir dir;
     uint32_t seed = 12345;
