@@ -10,7 +10,7 @@ namespace quorvix {
 std::filesystem::path IndexPathFor(const std::filesystem::path& bigFile);
 
 // Tells whether directory mode takes a file of this name: it ends in ".pdf" in any case, and not
-// in "-idx.pdf" (any case), which marks an index file.
+// in "-idx.pdf" (any case), which marks an index file. Case is ASCII's, whatever the locale.
 bool IsBigFileName(const std::string& fileName);
 
 } // namespace quorvix

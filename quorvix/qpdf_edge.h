@@ -18,10 +18,10 @@ namespace quorvix {
 // /FlateDecode. Everything that needs qpdf sits behind this interface (quorvix/qpdf/); nothing of
 // qpdf is in it, and no exception crosses it.
 //
-// On Linux it lives in a module of its own beside libQuorvix.so (libQuorvix-qpdf.so.0), loaded
-// the first time a big file needs it (qpdf_edge_loader_posix.cpp), so that a process that only
-// reads ordinary files never loads qpdf and the libraries it pulls in. On Windows it is linked
-// into Quorvix.dll (qpdf_edge_linked.cpp).
+// On Linux it lives in a module of its own in the folder "quorvix" beside libQuorvix.so
+// (quorvix/libQuorvix-qpdf.so.0), loaded the first time a big file needs it
+// (qpdf_edge_loader_posix.cpp), so that a process that only reads ordinary files never loads qpdf
+// and the libraries it pulls in. On Windows it is linked into Quorvix.dll (qpdf_edge_linked.cpp).
 class TQpdfEdge {
 public:
     virtual ~TQpdfEdge() = default;
@@ -51,8 +51,8 @@ public:
 #define QUORVIX_QPDF_EDGE_FACTORY "QuorvixQpdfEdge"
 
 // Returns qpdf's edge, loading it the first time it is asked for; null when it cannot be had
-// (on Linux: the module is missing beside the library, does not load, or is of another build).
-// Never throws; safe to call from any thread.
+// (on Linux: the module is missing from its folder beside the library, does not load, or is of
+// another build). Never throws; safe to call from any thread.
 TQpdfEdge* QpdfEdge() noexcept;
 
 } // namespace quorvix

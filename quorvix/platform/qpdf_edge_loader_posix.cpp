@@ -1,6 +1,7 @@
 // qpdf's edge loaded from its module the first time it is needed (Linux): the module is
-// QUORVIX_QPDF_MODULE in the directory that this library itself was loaded from, by its
-// absolute path; never from the current directory or a search path of the environment.
+// QUORVIX_QPDF_MODULE ("quorvix/libQuorvix-qpdf.so.0", a folder of its own outside the loader's
+// search path) under the directory that this library itself was loaded from, by its absolute
+// path; never from the current directory or a search path of the environment.
 #include "quorvix/qpdf_edge.h"
 
 #include <dlfcn.h>
@@ -11,7 +12,8 @@ namespace {
 
 using TFactory = TQpdfEdge* (*)(const char*);
 
-// The module's path beside this library; empty when the library's own path is not absolute.
+// The module's path under this library's directory; empty when the library's own path is not
+// absolute.
 std::string ModulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&QpdfEdge), &info) == 0 || info.dli_fname == nullptr) {

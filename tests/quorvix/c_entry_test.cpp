@@ -2,9 +2,15 @@
 #include "quorvix.h"
 #include "tests/quorvix/test_support.h"
 
+#include <climits>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace quorvix::test {
 namespace {
@@ -46,9 +52,86 @@ TEST(CEntry, TheLibraryExportsQuorvixAndNothingElse) {
     ::pclose(pipe);
     functions.erase("_init");
     functions.erase("_fini");
-    EXPECT_EQ(functions, std::set<std::string>{"Quorvix"});
+    // Each under the ABI's version node, which is also exported as a symbol of its own.
+    EXPECT_EQ(functions,
+              (std::set<std::string>{"Quorvix@@QUORVIX_0", "QuorvixResultText@@QUORVIX_0",
+                                     "QuorvixVersion@@QUORVIX_0"}));
 }
 #endif
+
+TEST(CEntry, QuorvixVersionIsTheHeadersVersion) {
+    ASSERT_NE(QuorvixVersion(), nullptr);
+    EXPECT_STREQ(QuorvixVersion(), QUORVIX_VERSION_STRING);
+    EXPECT_EQ(std::to_string(QUORVIX_VERSION_MAJOR) + "." + std::to_string(QUORVIX_VERSION_MINOR) +
+                  "." + std::to_string(QUORVIX_VERSION_PATCH),
+              QUORVIX_VERSION_STRING);
+    EXPECT_EQ(QUORVIX_VERSION,
+              QUORVIX_VERSION_MAJOR * 10000 + QUORVIX_VERSION_MINOR * 100 + QUORVIX_VERSION_PATCH);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+#ifndef _WIN32 // the sources are read on the build machine's paths
+// Every code of the header has a text of its own, and README's table of result codes shows those
+// codes in the header's order with exactly those texts: the texts' one home is the library.
+TEST(CEntry, EveryCodeHasItsTextAndReadmeShowsThem) {
+    std::string header = ReadText(TARN_SOURCE_DIR "/quorvix/include/quorvix.h");
+    std::vector<int32_t> codes;
+    std::regex define(R"(\n#define QUORVIX_E_\w+ (9\d{3})\n)");
+    for (std::sregex_iterator it(header.begin(), header.end(), define), end; it != end; ++it) {
+        codes.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_FALSE(codes.empty()) << "the header's codes were not found";
+
+    std::set<std::string> texts;
+    for (int32_t code : codes) {
+        SCOPED_TRACE(code);
+        std::string text = QuorvixResultText(code);
+        EXPECT_NE(text, "unknown error");
+        EXPECT_NE(text, "no error");
+        EXPECT_TRUE(texts.insert(text).second) << "two codes share the text " << text;
+    }
+
+    std::string readme = ReadText(TARN_SOURCE_DIR "/README.md");
+    std::vector<int32_t> readmeCodes;
+    std::regex row(R"(\n\| (9\d{3}) \| `QUORVIX_E_\w+` \| ([^|\n]*) \|)");
+    for (std::sregex_iterator it(readme.begin(), readme.end(), row), end; it != end; ++it) {
+        int32_t code = std::stoi((*it)[1]);
+        SCOPED_TRACE(code);
+        readmeCodes.push_back(code);
+        EXPECT_EQ((*it)[2].str(), QuorvixResultText(code));
+    }
+    EXPECT_EQ(readmeCodes, codes);
+}
+#endif
+
+TEST(CEntry, ResultTextTellsCodesFromResultValues) {
+    struct TCase {
+        int32_t Result;
+        const char* Text;
+    } cases[] = {
+        {QUORVIX_E_NOT_FOUND, "no such file or directory"},
+        {QUORVIX_ERROR_FIRST, "unknown error"},
+        {9014, "unknown error"},
+        {QUORVIX_ERROR_LAST - 1, "unknown error"},
+        {QUORVIX_ERROR_FIRST - 1, "no error"},
+        {QUORVIX_ERROR_LAST + 1, "no error"},
+        {1, "no error"},
+        {0, "no error"},
+        {-1, "no error"},
+        {INT32_MIN, "no error"},
+        {INT32_MAX, "no error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Result);
+        EXPECT_STREQ(QuorvixResultText(c.Result), c.Text);
+    }
+}
 
 } // namespace
 } // namespace quorvix::test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
+#include <thread>
 #ifndef _WIN32
 #  include <sys/stat.h>
 #  include <unistd.h>
@@ -286,6 +287,29 @@ TEST(Extract, AnIndexFileThatCannotBeReplacedIsAWriteError) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
 }
 
+// Each call writes a file of its own and names it only when it is whole: both succeed, and what
+// lies at the name is the index of one of them, never a mixture.
+TEST(Extract, TwoCallsAtOnceOnOneIndexBothSucceedWithAWholeIndex) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 40);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        int32_t first = 0;
+        int32_t second = 0;
+        std::thread a([&] { first = RunIndex(big, 1, 30, "first", 1, 1); });
+        std::thread b([&] { second = RunIndex(big, 11, 30, "second", 1, 1); });
+        a.join();
+        b.join();
+        EXPECT_EQ(first, 30);
+        EXPECT_EQ(second, 30);
+        std::vector<int> pages = TestPages(dir / "big-idx.pdf");
+        ASSERT_EQ(pages.size(), 30u);
+        EXPECT_TRUE(pages.front() == 1 || pages.front() == 11) << pages.front();
+        EXPECT_EQ(pages.back(), pages.front() + 29);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+    }
+}
+
 #ifndef _WIN32
 TEST(Extract, AnUnwritableDirectoryIsAWriteError) {
     if (::geteuid() == 0) {
@@ -297,6 +321,26 @@ TEST(Extract, AnUnwritableDirectoryIsAWriteError) {
     EXPECT_EQ(RunIndex(big, 1, 1), QUORVIX_E_WRITE);
     fs::permissions(dir.Path(), fs::perms::owner_all);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pdf"});
+}
+
+// The name is replaced, not what it leads to: an index never writes through a link into a file
+// elsewhere.
+TEST(Extract, ASymbolicLinkAtTheIndexNameIsReplacedAndItsTargetKept) {
+    TTempDir dir;
+    fs::path big = PlainPdf(dir, "big.pdf", 3);
+    WriteFileBytes(dir / "elsewhere.txt", "kept");
+    fs::create_symlink("elsewhere.txt", dir / "big-idx.pdf");
+    EXPECT_EQ(RunIndex(big, 1, 2), 2);
+    EXPECT_FALSE(fs::is_symlink(dir / "big-idx.pdf"));
+    EXPECT_EQ(TestPages(dir / "big-idx.pdf"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "kept");
+
+    // A link that leads nowhere the same.
+    fs::remove(dir / "big-idx.pdf");
+    fs::create_symlink("missing/nowhere.pdf", dir / "big-idx.pdf");
+    EXPECT_EQ(RunIndex(big, 3, 1), 1);
+    EXPECT_EQ(TestPages(dir / "big-idx.pdf"), std::vector<int>{3});
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(Extract, TheIndexFileGetsThePermissionsTheUmaskLeaves) {

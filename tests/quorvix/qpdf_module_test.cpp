@@ -1,6 +1,6 @@
-// libQuorvix.so and its qpdf module (libQuorvix-qpdf.so.0): the library links no qpdf, loads the
-// module from its own directory only for a big file that needs it, and without the module still
-// reads ordinary files.
+// libQuorvix.so and its qpdf module (quorvix/libQuorvix-qpdf.so.0): the library links no qpdf,
+// loads the module from the folder "quorvix" beside itself only for a big file that needs it, and
+// without the module still reads ordinary files.
 #include "quorvix.h"
 #include "tests/quorvix/test_support.h"
 
@@ -59,15 +59,25 @@ TEST(QpdfModule, OnlyTheModuleNeedsQpdf) {
 
 using TQuorvixFunction = int32_t(const char*, int32_t, int32_t, const char*, int32_t, int32_t);
 
-// A copy of libQuorvix.so in a directory of its own, with or without the module beside it,
-// loaded apart from the one the tests link.
+// Where a copy of the module lies beside a copy of the library.
+enum class TModulePlace {
+    None,
+    InItsFolder, // quorvix/ beside the library, as installed
+    Beside,      // beside the library itself, where the loader's search path may be
+};
+
+// A copy of libQuorvix.so in a directory of its own, with or without the module, loaded apart from
+// the one the tests link.
 class TCopiedLibrary {
 public:
-    explicit TCopiedLibrary(bool withModule) {
+    explicit TCopiedLibrary(TModulePlace place) {
         fs::copy_file(QUORVIX_LIBRARY_FILE, Dir / "libQuorvix.so.0");
-        if (withModule) {
-            fs::copy_file(QUORVIX_QPDF_MODULE_FILE,
-                          Dir / fs::path(QUORVIX_QPDF_MODULE_FILE).filename());
+        fs::path name = fs::path(QUORVIX_QPDF_MODULE_FILE).filename();
+        if (place == TModulePlace::InItsFolder) {
+            fs::create_directory(Dir / "quorvix");
+            fs::copy_file(QUORVIX_QPDF_MODULE_FILE, Dir / "quorvix" / name);
+        } else if (place == TModulePlace::Beside) {
+            fs::copy_file(QUORVIX_QPDF_MODULE_FILE, Dir / name);
         }
         Handle = ::dlopen((Dir / "libQuorvix.so.0").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (Handle != nullptr) {
@@ -115,21 +125,25 @@ struct TBigFiles {
     }
 };
 
+// Only its own folder counts: a module beside the library is not looked for.
 TEST(QpdfModule, WithoutItOrdinaryFilesStillExtractAndTheOthersFailAsUnexpected) {
-    TBigFiles big;
-    TCopiedLibrary library(false);
-    ASSERT_NE(library.Function, nullptr) << ::dlerror();
-    EXPECT_EQ(library.Run(big.Plain), 2);
-    EXPECT_EQ(ReadPdf(big.Dir / "plain-idx.pdf").Pages.size(), 2u);
-    EXPECT_EQ(library.Run(big.Encrypted), QUORVIX_E_UNEXPECTED);
-    EXPECT_EQ(library.Run(big.Damaged), QUORVIX_E_UNEXPECTED);
-    EXPECT_FALSE(fs::exists(big.Dir / "encrypted-idx.pdf"));
-    EXPECT_FALSE(fs::exists(big.Dir / "damaged-idx.pdf"));
+    for (TModulePlace place : {TModulePlace::None, TModulePlace::Beside}) {
+        SCOPED_TRACE(place == TModulePlace::None ? "none" : "beside");
+        TBigFiles big;
+        TCopiedLibrary library(place);
+        ASSERT_NE(library.Function, nullptr) << ::dlerror();
+        EXPECT_EQ(library.Run(big.Plain), 2);
+        EXPECT_EQ(ReadPdf(big.Dir / "plain-idx.pdf").Pages.size(), 2u);
+        EXPECT_EQ(library.Run(big.Encrypted), QUORVIX_E_UNEXPECTED);
+        EXPECT_EQ(library.Run(big.Damaged), QUORVIX_E_UNEXPECTED);
+        EXPECT_FALSE(fs::exists(big.Dir / "encrypted-idx.pdf"));
+        EXPECT_FALSE(fs::exists(big.Dir / "damaged-idx.pdf"));
+    }
 }
 
-TEST(QpdfModule, BesideTheLibraryItReadsEncryptedAndDamagedFiles) {
+TEST(QpdfModule, InItsFolderBesideTheLibraryItReadsEncryptedAndDamagedFiles) {
     TBigFiles big;
-    TCopiedLibrary library(true);
+    TCopiedLibrary library(TModulePlace::InItsFolder);
     ASSERT_NE(library.Function, nullptr) << ::dlerror();
     EXPECT_EQ(library.Run(big.Encrypted), 2);
     EXPECT_EQ(library.Run(big.Damaged), 2);
