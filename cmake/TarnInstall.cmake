@@ -27,9 +27,10 @@ set(TARN_APP_ID "org.tarn_quorvix.Tarn_Quorvix")
 set(tarn_man "${PROJECT_SOURCE_DIR}/docs/man")
 
 # A program as installed: in bin, without a run path. In the build tree it finds the library
-# beside it ($ORIGIN, ui/CMakeLists.txt); an installed copy finds it where the loader looks. The
-# run path is removed from the installed copy rather than left to CMake's rewriting, which pads
-# the build tree's with an empty entry (the current directory) to make room.
+# by its run path (Tarn_Quorvix beside it, $ORIGIN, ui/CMakeLists.txt); an installed copy finds it
+# where the loader looks. The run path is removed from the installed copy rather than left to
+# CMake's rewriting, which pads the build tree's with an empty entry (the current directory) to
+# make room.
 function(tarn_install_program target)
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     install(CODE "file(RPATH_REMOVE FILE
@@ -64,16 +65,13 @@ write_basic_package_version_file("${CMAKE_BINARY_DIR}/packaging/QuorvixConfigVer
 install(FILES "${CMAKE_BINARY_DIR}/packaging/QuorvixConfig.cmake"
     "${CMAKE_BINARY_DIR}/packaging/QuorvixConfigVersion.cmake"
     DESTINATION "${cmake_package_dir}")
-if(EXISTS "${tarn_man}/Quorvix.3")
-    install(FILES "${tarn_man}/Quorvix.3" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3")
-endif()
+install(FILES "${tarn_man}/Quorvix.3" "${tarn_man}/QuorvixResultText.3"
+    "${tarn_man}/QuorvixVersion.3" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3")
 
 # The command line program.
 if(TARGET quorvix)
     tarn_install_program(quorvix)
-    if(EXISTS "${tarn_man}/quorvix.1")
-        install(FILES "${tarn_man}/quorvix.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-    endif()
+    install(FILES "${tarn_man}/quorvix.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
 
 if(NOT TARGET Tarn_Quorvix)
