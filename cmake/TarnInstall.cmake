@@ -26,12 +26,34 @@ include(CMakePackageConfigHelpers)
 set(TARN_APP_ID "org.tarn_quorvix.Tarn_Quorvix")
 set(tarn_man "${PROJECT_SOURCE_DIR}/docs/man")
 
-# A program as installed: in bin, without a run path. In the build tree it finds the library
-# by its run path (Tarn_Quorvix beside it, $ORIGIN, ui/CMakeLists.txt); an installed copy finds it
-# where the loader looks. The run path is removed from the installed copy rather than left to
-# CMake's rewriting, which pads the build tree's with an empty entry (the current directory) to
-# make room.
+# A program as installed: in bin, without a run path; it finds the library where the loader
+# looks. In the build tree it finds the library by a run path relative to itself ($ORIGIN, as
+# Tarn_Quorvix's, ui/CMakeLists.txt): one that CMake would choose there, the build tree's absolute
+# path, makes the program's bytes (its build id) depend on where it was built, and CMake's
+# rewriting of it at install pads it with an empty entry, which is the current directory. So the
+# program is linked with its build tree's run path as the one to install, and that is removed
+# from the installed copy.
 function(tarn_install_program target)
+    get_target_property(relative_run_path ${target} BUILD_WITH_INSTALL_RPATH)
+    if(NOT relative_run_path)
+        get_target_property(program_dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+        if(NOT program_dir)
+            set(program_dir "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+        endif()
+        get_target_property(library_dir Quorvix LIBRARY_OUTPUT_DIRECTORY)
+        if(NOT library_dir)
+            set(library_dir "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+        endif()
+        file(RELATIVE_PATH to_library "${program_dir}" "${library_dir}")
+        string(REGEX REPLACE "/$" "" to_library "${to_library}")
+        set(run_path "$ORIGIN")
+        if(to_library)
+            string(APPEND run_path "/${to_library}")
+        endif()
+        set_target_properties(${target} PROPERTIES
+            BUILD_WITH_INSTALL_RPATH ON
+            INSTALL_RPATH "${run_path}")
+    endif()
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     install(CODE "file(RPATH_REMOVE FILE
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")")
