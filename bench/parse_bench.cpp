@@ -5,7 +5,9 @@
 #include "quorvix/pdf/writer.h"
 
 #include "quorvix/platform/platform_file.h"
+#include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
+#include "quorvix/read/stream_decoder.h"
 #include "quorvix/read/value_parser.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +102,7 @@ void OwnValues(benchmark::State& state, std::string (*make)()) {
 // Opens `path` with the library's reader and reads its objects 1 to `count` (all with 0, none
 // with -1).
 void OwnReader(benchmark::State& state, std::filesystem::path path, int count) {
+    quorvix::SetOtherFilters(&quorvix::DecodeThroughQpdfEdge); // as the library's entry does
     for (auto _ : state) {
         quorvix::TReadOnlyFile file(path);
         quorvix::TFileDocument document(file, path.string());

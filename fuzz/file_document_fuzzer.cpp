@@ -6,7 +6,9 @@
 // object (TDamagedFile, TQuorvixError for its limits); anything else it throws, a crash, a
 // sanitizer's report or a hang stops the run.
 #include "quorvix/error.h"
+#include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
+#include "quorvix/read/stream_decoder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,6 +76,8 @@ void ReadAll(quorvix::TReadOnlyFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TInputFile input;
+    // The other filters through qpdf, as the library's entry hands them to the reader.
+    quorvix::SetOtherFilters(&quorvix::DecodeThroughQpdfEdge);
     {
         std::ofstream out(input.Path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -190,6 +190,138 @@ void WritePdfs(const fs::path& dir, const fs::path& objectDir) {
                        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
 }
 
+std::vector<std::string> OnePageObjects() {
+    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"};
+}
+
+// A catalog (1), a page tree (2) and one page (3) with the extra entries `page` and the content
+// `content`, and `more` objects from 5 on.
+std::string OnePage(const std::string& page, const std::string& content = "",
+                    const std::string& resources = "<< >>",
+                    const std::vector<std::string>& more = {}) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents 4 0 R /Resources " +
+            resources + " " + page + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return quorvix::test::RawPdf(objects);
+}
+
+// Small cases of the files made to cost the library, or to give it a wrong answer: many keys or
+// names, inline images, values too large for an object stream, names only a repair reads,
+// numbers past any range, long chains and trees, many cross-reference sections, damage that
+// makes the repair read far.
+void WriteCraftedPdfs(const fs::path& dir) {
+    using quorvix::test::RawPdf;
+    std::string keys;
+    std::string nulls;
+    for (int n = 0; n < 3000; ++n) {
+        keys += "/K" + std::to_string(n) + " " + std::to_string(n) + " ";
+        nulls += "/N" + std::to_string(n) + " null ";
+    }
+    WriteBytes(dir / "crafted-page-keys.pdf", OnePage(keys));
+    WriteBytes(dir / "crafted-null-keys.pdf", OnePage(nulls));
+
+    std::string fonts;
+    std::string text = "BT ";
+    for (int n = 0; n < 1000; ++n) {
+        fonts += "/F" + std::to_string(n) + " 5 0 R ";
+        text += "/F" + std::to_string(n) + " 9 Tf (a) Tj ";
+    }
+    WriteBytes(dir / "crafted-fonts.pdf",
+               OnePage("", text + "ET", "<< /Font << " + fonts + ">> >>",
+                       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+
+    const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                              "/BitsPerComponent 8 /ColorSpace /DeviceGray /Length 1 >>\n"
+                              "stream\n\x80\nendstream";
+    const std::string images = "<< /XObject << /Im1 5 0 R /Im2 5 0 R >> >>";
+    WriteBytes(dir / "crafted-inline-image.pdf",
+               OnePage("",
+                       "q 100 0 0 100 0 0 cm BI /W 10 /H 1 /BPC 8 /CS /G ID A EI (AAAAAA EI "
+                       "/Im1 Do % )\nQ BI /W 2 /H 1 /F /AHx /CS /G /BPC 8 ID 4142> EI /Im2 Do",
+                       images, {image}));
+    WriteBytes(dir / "crafted-bare-id.pdf",
+               OnePage("", "q 100 0 0 100 0 0 cm ID /Im1 Do EI Q", images, {image}));
+
+    WriteBytes(dir / "crafted-stray-hash.pdf", OnePage("/Ke#zzy 1 /#4 (x)"));
+    WriteBytes(dir / "crafted-long-string.pdf",
+               OnePage("/PieceInfo << /P (" + std::string(35000, '(') + std::string(35000, ')') +
+                       ") /B <" + std::string(2000, 'A') + "> >>"));
+    WriteBytes(dir / "crafted-numbers.pdf",
+               OnePage("/Rotate 99999999999999999999 /UserUnit 1e400 /StructParents -1",
+                       "/X 9223372036854775807 Tf"));
+    WriteBytes(
+        dir / "crafted-length.pdf",
+        RawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                "<< /Length 9223372036854775807 >>\nstream\nq Q\nendstream"}));
+
+    // An outline of 600 items in a chain.
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                                        "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R >>",
+                                        "<< /Type /Outlines /First 5 0 R /Last 604 0 R >>"};
+    for (int n = 5; n < 605; ++n) {
+        objects.push_back("<< /Title (" + std::to_string(n) +
+                          ") /Parent 4 0 R /Dest [ 3 0 R /Fit ]" +
+                          (n > 5 ? " /Prev " + std::to_string(n - 1) + " 0 R" : "") +
+                          (n < 604 ? " /Next " + std::to_string(n + 1) + " 0 R" : "") + " >>");
+    }
+    WriteBytes(dir / "crafted-outline.pdf", RawPdf(objects));
+
+    // A name tree of two leaves of 1,000 names and a kid between them without /Limits.
+    std::string first = "<< /Limits [ (a0000) (a0999) ] /Names [ ";
+    std::string second = "<< /Limits [ (c0000) (c0999) ] /Names [ ";
+    char name[8];
+    for (int n = 0; n < 1000; ++n) {
+        std::snprintf(name, sizeof name, "%04d", n);
+        first += "(a" + std::string(name) + ") [ 3 0 R /Fit ] ";
+        second += "(c" + std::string(name) + ") [ 3 0 R /Fit ] ";
+    }
+    WriteBytes(dir / "crafted-name-tree.pdf",
+               RawPdf({"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 5 0 R >> >>",
+                       "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /Annots [ 4 0 R ] >>",
+                       "<< /Type /Annot /Subtype /Link /Rect [ 0 0 9 9 ] /Dest (c0500) >>",
+                       "<< /Kids [ 6 0 R 7 0 R 8 0 R ] >>", first + "] >>",
+                       "<< /Names [ (b) [ 3 0 R /Fit ] ] >>", second + "] >>"}));
+
+    // Twenty cross-reference streams, each of 100,000 free entries that compress to little.
+    std::string xref = RawPdf(OnePageObjects());
+    std::string zeros(600000, '\0');
+    const std::string packed = quorvix::test::Compressed(zeros);
+    size_t previous = std::stoul(xref.substr(xref.rfind("startxref\n") + 10));
+    for (int n = 0; n < 20; ++n) {
+        size_t offset = xref.size();
+        xref += std::to_string(100 + n) +
+                " 0 obj\n<< /Type /XRef /Size 100100 /W [ 1 4 1 ] /Index [ 100 100000 ] "
+                "/Root 1 0 R /Filter /FlateDecode /Prev " +
+                std::to_string(previous) + " /Length " + std::to_string(packed.size()) +
+                " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+        xref += "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+        previous = offset;
+    }
+    WriteBytes(dir / "crafted-xref-sections.pdf", xref);
+
+    // Damaged: would-be catalogs whose strings never end, and a trailer of many words.
+    std::string catalogs = "%PDF-1.7\n";
+    for (int n = 1; n < 300; ++n) {
+        catalogs +=
+            std::to_string(n) + " 0 obj\n<< /Type /Catalog /Pages (" + std::to_string(n) + "\n";
+    }
+    WriteBytes(dir / "crafted-catalogs.pdf", catalogs);
+    std::string trailer = OnePage("");
+    trailer.resize(trailer.rfind("trailer"));
+    trailer += "trailer\n<< /Root 1 0 R ";
+    for (int n = 0; n < 5000; ++n) {
+        trailer += "word ";
+    }
+    WriteBytes(dir / "crafted-trailer-words.pdf", trailer + ">>\n%%EOF\n");
+}
+
 void WriteObjectTexts(const fs::path& dir) {
     const char* texts[] = {
         "<< /Type /Page /Parent 3 0 R /Kids [ 4 0 R ] /Count 9223372036854775807 >>",
@@ -240,6 +372,7 @@ int main(int argc, char** argv) {
             fs::create_directories(dir / sub);
         }
         WritePdfs(dir / "extract", dir / "object_parser");
+        WriteCraftedPdfs(dir / "extract");
         // The reader of the big file starts from the same PDFs.
         fs::copy(dir / "extract", dir / "file_document",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -2,6 +2,8 @@
 //
 // Whenever ParseValue reads the input, qpdf's parser must read the same value from it, with no
 // warning; the library takes anything qpdf would warn about for damage, so it may decline more.
+// And the library's writer must write that value so that ParseValue reads it back the same.
+#include "quorvix/pdf/writer.h"
 #include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/value_support.h"
@@ -55,6 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (at > size) {
         Fail("read past the end");
+    }
+    // What the reader takes, the writer writes so that the reader takes it back the same.
+    std::string written;
+    quorvix::AppendValue(ours, written);
+    quorvix::TValue again;
+    size_t end = 0;
+    if (!quorvix::ParseValue(reinterpret_cast<const unsigned char*>(written.data()), written.size(),
+                             end, again) ||
+        end != written.size() || !(again == ours)) {
+        Fail("ours read it, wrote " + written + ", and read that otherwise");
     }
 
     Buffer buffer(size);

@@ -8,6 +8,8 @@
 #include "quorvix/platform/atomic_file.h"
 #include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
+#include "quorvix/read/stream_decoder.h"
+#include "quorvix/trace.h"
 
 #include <algorithm>
 #include <optional>
@@ -40,6 +42,17 @@ int32_t ExtractWithQpdf(TReadOnlyFile big, const fs::path& bigFile,
 
 } // namespace
 
+bool DecodeThroughQpdfEdge(std::string_view raw, const TValue& filter, const TValue& parameters,
+                           size_t limit, std::optional<std::string>& decoded,
+                           bool& exceeded) noexcept {
+    TQpdfEdge* edge = QpdfEdge();
+    if (edge == nullptr) {
+        decoded.reset();
+        return true; // without qpdf's module such data does not decode
+    }
+    return edge->Decode(raw, filter, parameters, limit, decoded, exceeded);
+}
+
 int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
                     const TExtractOptions& options) {
     TReadOnlyFile big(bigFile);
@@ -54,8 +67,9 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
         Build(source, run, stamp, file, options, bigFile);
         ReadBackAndCommit(file, expected);
         return static_cast<int32_t>(run.Pages.size());
-    } catch (const TDamagedFile&) {
+    } catch (const TDamagedFile& e) {
         // Not as its cross-reference sections say, or encrypted: qpdf reads it.
+        trace::GoesToQpdf(e.what());
     } catch (const TQuorvixError&) {
         throw;
     } catch (const std::runtime_error&) {
@@ -70,6 +84,7 @@ int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,
     if (fileName == nullptr || *fileName == '\0') {
         throw TQuorvixError(QUORVIX_E_NO_FILE_NAME);
     }
+    SetOtherFilters(&DecodeThroughQpdfEdge);
     if (separateAtPage < 1) {
         throw TQuorvixError(QUORVIX_E_SEPARATE_AT_PAGE);
     }

@@ -50,6 +50,13 @@ public:
 // platform/platform_file.h), so that a module of another build is never used.
 #define QUORVIX_QPDF_EDGE_FACTORY "QuorvixQpdfEdge"
 
+// Decodes the filters that the library's reader does not decode itself through qpdf's edge, as
+// TOtherFilters says (read/stream_decoder.h): what opens big files hands it to the reader
+// (SetOtherFilters). Without the edge (its module missing) such data does not decode.
+bool DecodeThroughQpdfEdge(std::string_view raw, const TValue& filter, const TValue& parameters,
+                           size_t limit, std::optional<std::string>& decoded,
+                           bool& exceeded) noexcept;
+
 // Returns qpdf's edge, loading it the first time it is asked for; null when it cannot be had
 // (on Linux: the module is missing from its folder beside the library, does not load, or is of
 // another build). Never throws; safe to call from any thread.

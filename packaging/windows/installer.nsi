@@ -7,7 +7,12 @@
 ; %LOCALAPPDATA%\Programs\Tarn_Quorvix, or with /ALLUSERS for every user into Program Files;
 ; /D=<folder> chooses another folder, /S installs without questions. Start menu entry with the
 ; program's icon, the entry among the installed programs (the Uninstall key under HKCU or HKLM),
-; and Uninstall.exe, which removes all of it again.
+; and Uninstall.exe, which removes all of it again. The installer shows the project's licence
+; first. Two sections: the program (the window, the command line quorvix.exe, Quorvix.dll,
+; README.txt and the licences), always, and the developer files (include\, lib\, examples\:
+; what a C program needs to call Quorvix.dll), chosen by default, as the window is the
+; library's test tool and most who install it call the library; /NODEVELOPERFILES leaves them
+; out of an installation without questions.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -17,10 +22,12 @@ ManifestDPIAware true
 !include "LogicLib.nsh"
 !include "MUI2.nsh"
 !include "nsDialogs.nsh"
+!include "Sections.nsh"
 
 !define PRODUCT "Tarn_Quorvix"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define PROGRAM "Tarn_Quorvix.exe"
+!define COMMAND_LINE "quorvix.exe"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -41,7 +48,9 @@ Var ModeAll
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\licences\Tarn_Quorvix\LICENSE.txt"
 Page custom ModePage ModePageLeave
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM}"
@@ -78,6 +87,7 @@ Function .onInit
     ${IfNot} ${Errors}
         StrCpy $AllUsers 1
     ${EndIf}
+    Call ChooseSections
     ${If} $AllUsers == 1
         Call RequireAdministrator
         ; Unless /D= chose a folder
@@ -117,12 +127,14 @@ Function ModePageLeave
     ${EndIf}
 FunctionEnd
 
-Section "Install"
+Section "${PRODUCT}" SectionProgram
+    SectionIn RO
     !insertmacro UseContext
     ; Every step below sets the error flag when it fails; it is read at the end.
     ClearErrors
     SetOutPath "$INSTDIR"
     File "${STAGE}\${PROGRAM}"
+    File "${STAGE}\${COMMAND_LINE}"
     File "${STAGE}\Quorvix.dll"
     File "${STAGE}\README.txt"
     SetOutPath "$INSTDIR\licences"
@@ -149,6 +161,41 @@ Section "Install"
     ${EndIf}
 SectionEnd
 
+Section "Developer files" SectionDeveloper
+    ClearErrors
+    SetOutPath "$INSTDIR\include"
+    File "${STAGE}\include\quorvix.h"
+    SetOutPath "$INSTDIR\lib"
+    File "${STAGE}\lib\libQuorvix.dll.a"
+    File "${STAGE}\lib\Quorvix.lib"
+    File "${STAGE}\lib\Quorvix.def"
+    SetOutPath "$INSTDIR\examples"
+    File "${STAGE}\examples\call_quorvix.c"
+    SetOutPath "$INSTDIR"
+    ${If} ${Errors}
+        SetErrorLevel 2
+        Abort "The developer files could not be installed."
+    ${EndIf}
+SectionEnd
+
+; After the sections, whose numbers it names.
+Function ChooseSections
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/NODEVELOPERFILES" $R1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionDeveloper}
+    ${EndIf}
+FunctionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "The window, the command line quorvix.exe, \
+        Quorvix.dll, README.txt and the licences."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionDeveloper} "The header, the import libraries for \
+        MinGW-w64 and Microsoft's linker and an example: what a C program needs to call \
+        Quorvix.dll."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 Function un.onInit
     ; Installed for every user when the machine's entry names this folder.
     StrCpy $AllUsers 0
@@ -170,9 +217,20 @@ Section "Uninstall"
     !insertmacro UseContext
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$INSTDIR\${PROGRAM}"
+    Delete "$INSTDIR\${COMMAND_LINE}"
     Delete "$INSTDIR\Quorvix.dll"
     Delete "$INSTDIR\README.txt"
     RMDir /r "$INSTDIR\licences"
+    ; The developer files, when installed; their folders only when empty, as a caller may have
+    ; built beside the example.
+    Delete "$INSTDIR\include\quorvix.h"
+    Delete "$INSTDIR\lib\libQuorvix.dll.a"
+    Delete "$INSTDIR\lib\Quorvix.lib"
+    Delete "$INSTDIR\lib\Quorvix.def"
+    Delete "$INSTDIR\examples\call_quorvix.c"
+    RMDir "$INSTDIR\include"
+    RMDir "$INSTDIR\lib"
+    RMDir "$INSTDIR\examples"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: files of the user's own stay.
     RMDir "$INSTDIR"

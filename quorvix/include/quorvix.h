@@ -147,7 +147,8 @@ extern "C" {
  *
  * Calls and threads: the library keeps no state between calls, and calls may run at once from
  * several threads on different files. Two calls at once that write one index file (on the same
- * big file, or on two names of it) both succeed, and the index file is then the whole work of one
+ * big file, or on two names of it) both succeed (on Windows one of them may give 9010 instead,
+ * when it finds the other replacing the file), and the index file is then the whole work of one
  * of them. The library may run threads of its own during a call and ends them before it
  * returns. It installs no signal handlers and changes no signal's disposition; a system call
  * interrupted by a signal (EINTR) is made again, so a signal ends a call only by ending the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace quorvix {
 
@@ -51,6 +52,14 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 } else if (c == '/') {
                     State = TState::Name;
                     Token.assign(1, '/');
+                } else if (InImageDictionary) {
+                    if (c == '[') {
+                        ImageDictionary.Open('[');
+                    } else if (c == ']' || c == '>') {
+                        ImageDictionary.Close(static_cast<char>(c));
+                    } else {
+                        ImageDictionary.Stray();
+                    }
                 }
                 break; // ) > [ ] { } carry no name
             }
@@ -67,7 +76,7 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
             }
             i = end;
             if (i < length) {
-                EndWord();
+                EndWord(data[i]);
             }
             continue; // the delimiter is read again in the new state
         }
@@ -119,6 +128,9 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
                 ++Depth;
             } else if (--Depth == 0) {
                 State = TState::Space;
+                if (InImageDictionary) {
+                    ImageDictionary.String();
+                }
             }
             break;
         case TState::StringEscape:
@@ -127,6 +139,9 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
         case TState::Less:
             if (c == '<') {
                 State = TState::Space; // a dictionary begins
+                if (InImageDictionary) {
+                    ImageDictionary.Open('<');
+                }
                 break;
             }
             State = TState::Hex;
@@ -134,6 +149,9 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
         case TState::Hex:
             if (c == '>') {
                 State = TState::Space;
+                if (InImageDictionary) {
+                    ImageDictionary.String();
+                }
             } else if (HexDigit(c) < 0 && !IsPdfSpace(c)) {
                 Doubt = true; // a broken hex string: where it ends is a guess
             }
@@ -144,25 +162,18 @@ void TContentScanner::write(unsigned char const* data, size_t length) {
             }
             break;
         case TState::Image:
-            // The data ends at the first EI with white space on both sides.
-            if (ImageMatch == 3 && IsPdfSpace(c)) {
-                State = TState::Space;
-            } else if (ImageMatch == 1 && c == 'E') {
-                ImageMatch = 2;
-            } else if (ImageMatch == 2 && c == 'I') {
-                ImageMatch = 3;
-            } else {
-                ImageMatch = IsPdfSpace(c) ? 1 : 0;
-            }
-            break;
+            i = ImageBytes(data, i, length);
+            continue;
         }
         ++i;
     }
 }
 
-void TContentScanner::EndWord() {
+void TContentScanner::EndWord(int next) {
     State = TState::Space;
-    if (WordLength == 1 && Word[0] == 'q') {
+    if (InImageDictionary) {
+        ImageWord();
+    } else if (WordLength == 1 && Word[0] == 'q') {
         ++Result.UnclosedSaves;
     } else if (WordLength == 1 && Word[0] == 'Q') {
         if (Result.UnclosedSaves > 0) {
@@ -170,10 +181,108 @@ void TContentScanner::EndWord() {
         } else {
             ++Result.UnmatchedRestores;
         }
-    } else if (WordLength == 2 && Word[0] == 'I' && Word[1] == 'D') {
-        State = TState::Image;
-        ImageMatch = 0;
+    } else if (WordLength == 2 && Word[0] == 'B' && Word[1] == 'I') {
+        InImageDictionary = true;
+        ImageDictionary.Begin();
+    } else if (WordLength == 2 && Word[0] == 'I' && Word[1] == 'D' && next >= 0 &&
+               !IsPdfSpace(static_cast<unsigned char>(next))) {
+        // A bare ID: poppler skips the byte after it, MuPDF reads it.
+        Doubt = true;
     }
+}
+
+void TContentScanner::ImageWord() {
+    // A word longer than the buffer is none that matters here, and no number that reads.
+    std::string_view word(Word, WordLength <= sizeof Word ? WordLength : 0);
+    if (word == "ID" && ImageDictionary.AtKey()) {
+        BeginImage();
+    } else if (word == "ID") {
+        ImageDictionary.Stray(); // ID where a value is due: poppler takes it for one
+    } else {
+        ImageDictionary.Word(word);
+    }
+}
+
+void TContentScanner::BeginImage() {
+    InImageDictionary = false;
+    State = TState::Image;
+    Phase = TImagePhase::First;
+    ImageAt = 0;
+    AfterE = false;
+    AfterTilde = false;
+    AwaitingWhite = false;
+    if (!ImageDictionary.Extent(Extent)) {
+        Doubt = true;
+        Extent = TImageExtent();
+    }
+}
+
+size_t TContentScanner::ImageBytes(const unsigned char* data, size_t i, size_t length) {
+    while (i < length) {
+        unsigned char c = data[i];
+        switch (Phase) {
+        case TImagePhase::First:
+            Phase = c == '\r' ? TImagePhase::AfterCr : TImagePhase::Data;
+            ++i;
+            continue;
+        case TImagePhase::AfterCr:
+            // poppler reads the LF as data, MuPDF as white space: one byte more, perhaps.
+            if (c == '\n' && Extent.Most != TImageExtent::NotKnown) {
+                ++Extent.Most;
+            }
+            Phase = TImagePhase::Data;
+            continue;
+        case TImagePhase::Tail:
+            if (!IsPdfSpace(c)) {
+                Doubt = true;
+                State = TState::Space;
+                return i;
+            }
+            ++i;
+            continue;
+        case TImagePhase::Data:
+            break;
+        }
+        if (ImageAt < Extent.Least) {
+            // Data that every renderer reads, at once.
+            uint64_t skip = std::min<uint64_t>(length - i, Extent.Least - ImageAt);
+            ImageAt += skip;
+            i += static_cast<size_t>(skip);
+            AfterE = false;
+            continue;
+        }
+        if (AwaitingWhite) {
+            // Both end the image at this EI when MuPDF does: before white space, "/" or "<".
+            if (c > 32 && c != '/' && c != '<') {
+                Doubt = true; // poppler ends it here, MuPDF reads on
+            }
+            State = TState::Space;
+            return i;
+        }
+        if (AfterE && c == 'I') {
+            // An EI whose E is at ImageAt - 1: within the data a renderer may still be reading,
+            // or past all of it.
+            if (ImageAt - 1 < Extent.Most) {
+                Phase = TImagePhase::Tail;
+            } else {
+                AwaitingWhite = true;
+            }
+            AfterE = false;
+            ++ImageAt;
+            ++i;
+            continue;
+        }
+        if (Extent.Most == TImageExtent::NotKnown &&
+            ((Extent.Marker == TImageExtent::TMarker::Hex && c == '>') ||
+             (Extent.Marker == TImageExtent::TMarker::Ascii85 && AfterTilde && c == '>'))) {
+            Extent.Most = ImageAt + 1; // the filter reads no further
+        }
+        AfterTilde = c == '~';
+        AfterE = c == 'E';
+        ++ImageAt;
+        ++i;
+    }
+    return i;
 }
 
 void TContentScanner::EndName() {
@@ -183,12 +292,15 @@ void TContentScanner::EndName() {
     } else if (Result.Names.count(Token) == 0) {
         Doubt = true;
     }
+    if (InImageDictionary) {
+        ImageDictionary.Name(Token);
+    }
 }
 
 void TContentScanner::finish() {
     switch (State) {
     case TState::Word:
-        EndWord();
+        EndWord(-1);
         if (State == TState::Image) {
             Doubt = true; // ID at the very end: no image data
         }
@@ -197,7 +309,9 @@ void TContentScanner::finish() {
         EndName();
         break;
     case TState::Image:
-        if (ImageMatch != 3) {
+        // Known when the data ended at an EI (then the end of the content) or only white space
+        // followed the EI that some renderer ends it at.
+        if (!(Phase == TImagePhase::Tail || (Phase == TImagePhase::Data && AwaitingWhite))) {
             Doubt = true;
         }
         break;

@@ -4,11 +4,6 @@
 
 namespace quorvix {
 
-bool IsPageOrTreeNode(const TValue& value) {
-    const TValue& type = value.Get("Type");
-    return type.IsName("Page") || type.IsName("Pages");
-}
-
 std::optional<TRef> TCopier::TargetPage(const TValue& sourcePage) const {
     if (sourcePage.IsReference()) {
         if (auto it = Pages.find(sourcePage.Ref()); it != Pages.end()) {
@@ -38,11 +33,11 @@ TValue TCopier::Convert(const TValue& value) {
     }
     case TValue::TKind::Dictionary: {
         TDictionary entries;
-        entries.Entries.reserve(value.Dict().Size());
+        entries.Reserve(value.Dict().Size());
         for (const auto& [key, item] : value.Dict()) {
             TValue copy = Convert(item);
             if (!copy.IsNull()) {
-                entries.Entries.emplace_back(key, std::move(copy));
+                entries.Append(key, std::move(copy));
             }
         }
         return TValue::Dictionary(std::move(entries));
@@ -61,7 +56,7 @@ TValue TCopier::ConvertReference(TRef ref) {
     }
     TObject object = Source.Read(ref);
     TValue result;
-    if (object.IsStream || (object.Value.IsDictionary() && !IsPageOrTreeNode(object.Value)) ||
+    if (object.IsStream || (object.Value.IsDictionary() && !Tree.IsPageOrNode(ref, object.Value)) ||
         object.Value.IsArray()) {
         TRef target = Writer.Reserve();
         result = TValue::Reference(target);

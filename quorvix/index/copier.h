@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorvix/index/page_tree.h"
 #include "quorvix/pdf/value.h"
 #include "quorvix/pdf/writer.h"
 #include "quorvix/read/document.h"
@@ -19,13 +20,14 @@ namespace quorvix {
 //
 // Page objects are special. The pages being copied are announced with MapPage, and a reference to
 // one of them becomes a reference to its page in the index. A reference to any other page or page
-// tree node becomes null, so that nothing of the pages left out is dragged along.
+// tree node (as TPageTreeMembers tells them, also where they carry no /Type) becomes null, so
+// that nothing of the pages left out is dragged along.
 //
 // Stream data is copied as it lies in the source, never decoded; the stream's /Length is the
 // writer's.
 class TCopier {
 public:
-    TCopier(TDocument& source, TPdfWriter& writer) : Source(source), Writer(writer) {}
+    TCopier(TDocument& source, TPdfWriter& writer) : Source(source), Writer(writer), Tree(source) {}
 
     TCopier(const TCopier&) = delete;
     TCopier& operator=(const TCopier&) = delete;
@@ -66,13 +68,11 @@ private:
 
     TDocument& Source;
     TPdfWriter& Writer;
+    TPageTreeMembers Tree;
     std::map<TRef, TRef> Pages;
     std::map<TRef, TValue> Numbers; // a reference of the index, or the value inlined
     std::map<TRef, TDictionary> Overrides;
     std::deque<TPending> Work; // in the order the objects were met, which is their numbers'
 };
-
-// Tells whether `value` (a dictionary) is a page or a page tree node by its /Type.
-bool IsPageOrTreeNode(const TValue& value);
 
 } // namespace quorvix

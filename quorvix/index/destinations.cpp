@@ -1,6 +1,6 @@
 #include "quorvix/index/destinations.h"
 
-#include "quorvix/index/page_run.h"
+#include "quorvix/index/page_tree.h"
 #include "quorvix/limits.h"
 
 #include <algorithm>

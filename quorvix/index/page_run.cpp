@@ -3,6 +3,7 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/limits.h"
+#include "quorvix/trace.h"
 
 #include <algorithm>
 #include <set>
@@ -40,11 +41,6 @@ TSourcePage MakePage(const TValue& page, TValue value, int64_t number,
     TInherited all = Merge(inherited, value);
     return TSourcePage{page,         std::move(value), number,    all.Resources,
                        all.MediaBox, all.CropBox,      all.Rotate};
-}
-
-bool IsTreeNodeValue(TDocument& document, const TValue& value) {
-    return value.IsDictionary() && !document.Resolve(value.Get("Type")).IsName("Page") &&
-           document.Resolve(value.Get("Kids")).IsArray();
 }
 
 size_t KidCount(const TValue& kids) {
@@ -94,7 +90,7 @@ public:
                     frame.Next = static_cast<size_t>(Skipping);
                     Skipping = 0;
                     TValue kid = Document.Resolve(frame.Kids.Items()[frame.Next]);
-                    if (!kid.IsDictionary() || IsTreeNodeValue(Document, kid)) {
+                    if (!kid.IsDictionary() || IsPageTreeNode(Document, kid)) {
                         throw TTreeLies{};
                     }
                 }
@@ -104,7 +100,7 @@ public:
             if (!value.IsDictionary()) {
                 continue; // not a page: left out, as readers do
             }
-            if (IsTreeNodeValue(Document, value)) {
+            if (IsPageTreeNode(Document, value)) {
                 TValue pagesBelow = Document.Resolve(value.Get("Count"));
                 if (!pagesBelow.IsInteger() || pagesBelow.AsInteger() < 0) {
                     throw TTreeLies{};
@@ -161,7 +157,7 @@ private:
                 continue; // left out, as Next leaves it out
             }
             int64_t pages = 1;
-            if (IsTreeNodeValue(Document, kid)) {
+            if (IsPageTreeNode(Document, kid)) {
                 TValue below = Document.Resolve(kid.Get("Count"));
                 if (!below.IsInteger() || below.AsInteger() < 0) {
                     throw TTreeLies{};
@@ -235,7 +231,7 @@ bool WalkWholeTree(TDocument& document, const TValue& root, bool inherit, TVisit
         if (!value.IsDictionary() || (kid.IsReference() && !seen.insert(kid.Ref()).second)) {
             continue;
         }
-        if (IsTreeNodeValue(document, value)) {
+        if (IsPageTreeNode(document, value)) {
             if (frames.size() >= static_cast<size_t>(MaxTreeDepth)) {
                 return false;
             }
@@ -255,10 +251,6 @@ bool WalkWholeTree(TDocument& document, const TValue& root, bool inherit, TVisit
 
 } // namespace
 
-bool IsPageTreeNode(TDocument& document, const TValue& node) {
-    return IsTreeNodeValue(document, document.Resolve(node));
-}
-
 TPageRun FindPageRun(TDocument& document, int64_t first, int64_t count) {
     TValue catalog = document.Catalog();
     TValue root = catalog.Get("Pages");
@@ -268,6 +260,7 @@ TPageRun FindPageRun(TDocument& document, int64_t first, int64_t count) {
     try {
         return DescendByCount(document, root, first, count);
     } catch (const TTreeLies&) {
+        QUORVIX_COVERAGE("page tree counts lie");
     }
     TPageRun run;
     bool complete = WalkWholeTree(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quorvix/index/page_tree.h"
 #include "quorvix/pdf/value.h"
 #include "quorvix/read/document.h"
 
@@ -25,10 +26,6 @@ struct TPageRun {
     int64_t TotalPages = 0;
     std::vector<TSourcePage> Pages;
 };
-
-// Tells whether `node` (a page tree node or a reference to it) is an inner node of the page tree
-// rather than a page: a dictionary with /Kids whose /Type is not /Page.
-bool IsPageTreeNode(TDocument& document, const TValue& node);
 
 // Finds pages `first` to `first + count - 1` (counted from 1, stopping at the last page) of
 // `document`. Descends the page tree by its /Count values, reading only the nodes on the way to

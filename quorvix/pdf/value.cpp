@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace quorvix {
 namespace {
@@ -12,22 +18,109 @@ const TValue NullValue;
 
 } // namespace
 
-const TValue* TDictionary::Find(std::string_view key) const {
-    for (const TEntry& entry : Entries) {
-        if (entry.first == key) {
-            return &entry.second;
+namespace {
+
+constexpr size_t FewestSlots = 64;
+
+uint64_t RotateLeft(uint64_t value, int bits) {
+    return (value << bits) | (value >> (64 - bits));
+}
+
+struct TSipState {
+    uint64_t V0, V1, V2, V3;
+    void Round() {
+        V0 += V1;
+        V1 = RotateLeft(V1, 13) ^ V0;
+        V0 = RotateLeft(V0, 32);
+        V2 += V3;
+        V3 = RotateLeft(V3, 16) ^ V2;
+        V0 += V3;
+        V3 = RotateLeft(V3, 21) ^ V0;
+        V2 += V1;
+        V1 = RotateLeft(V1, 17) ^ V2;
+        V2 = RotateLeft(V2, 32);
+    }
+};
+
+// The hash key of this process, drawn once: a file cannot know it, so it cannot pick keys that
+// all land in one slot.
+struct THashKey {
+    THashKey() {
+        try {
+            std::random_device device;
+            K0 = (uint64_t{device()} << 32) ^ device();
+            K1 = (uint64_t{device()} << 32) ^ device();
+        } catch (const std::exception&) {
+            // no source of entropy: the clock and an address, which a file cannot know either
+            K0 = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            K1 = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)) * 0x9E3779B97F4A7C15u;
         }
     }
-    return nullptr;
+    uint64_t K0 = 0;
+    uint64_t K1 = 0;
+};
+
+// SipHash-1-3 of `bytes` under the process's key.
+uint64_t KeyHash(std::string_view bytes) {
+    static const THashKey key;
+    TSipState state{key.K0 ^ 0x736f6d6570736575u, key.K1 ^ 0x646f72616e646f6du,
+                    key.K0 ^ 0x6c7967656e657261u, key.K1 ^ 0x7465646279746573u};
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, 8); // in the machine's byte order: either hashes as well
+        state.V3 ^= word;
+        state.Round();
+        state.V0 ^= word;
+    }
+    uint64_t last = uint64_t{bytes.size() & 0xFF} << 56;
+    for (size_t i = 0; i < left; ++i) {
+        last |= uint64_t{at[i]} << (8 * i);
+    }
+    state.V3 ^= last;
+    state.Round();
+    state.V0 ^= last;
+    state.V2 ^= 0xFF;
+    state.Round();
+    state.Round();
+    state.Round();
+    return state.V0 ^ state.V1 ^ state.V2 ^ state.V3;
+}
+
+} // namespace
+
+TDictionary::TDictionary(std::vector<TEntry> entries) {
+    Entries.reserve(entries.size());
+    for (TEntry& entry : entries) {
+        Set(std::move(entry.first), std::move(entry.second));
+    }
+}
+
+size_t TDictionary::SlotOf(std::string_view key) const {
+    const size_t mask = Slots.size() - 1;
+    size_t slot = static_cast<size_t>(KeyHash(key)) & mask;
+    while (Slots[slot] != 0 && Entries[Slots[slot] - 1].first != key) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+const TValue* TDictionary::Find(std::string_view key) const {
+    if (Slots.empty()) {
+        for (const TEntry& entry : Entries) {
+            if (entry.first == key) {
+                return &entry.second;
+            }
+        }
+        return nullptr;
+    }
+    uint32_t taken = Slots[SlotOf(key)];
+    return taken != 0 ? &Entries[taken - 1].second : nullptr;
 }
 
 TValue* TDictionary::Find(std::string_view key) {
-    for (TEntry& entry : Entries) {
-        if (entry.first == key) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
+    return const_cast<TValue*>(std::as_const(*this).Find(key));
 }
 
 const TValue& TDictionary::Get(std::string_view key) const {
@@ -40,7 +133,38 @@ void TDictionary::Set(std::string key, TValue value) {
         *existing = std::move(value);
         return;
     }
-    Entries.emplace_back(std::move(key), std::move(value));
+    Append(std::move(key), std::move(value));
+}
+
+void TDictionary::Enter(size_t position) {
+    if (Entries.size() <= FewKeys) {
+        return;
+    }
+    if (Entries.size() >= UINT32_MAX) {
+        Entries.pop_back();
+        throw std::length_error("a dictionary of more entries than its index can hold");
+    }
+    if (Slots.empty() || 2 * Entries.size() > Slots.size()) {
+        Rebuild();
+        return;
+    }
+    Slots[SlotOf(Entries[position].first)] = static_cast<uint32_t>(position + 1);
+}
+
+void TDictionary::Rebuild() {
+    Slots.clear();
+    if (Entries.size() <= FewKeys) {
+        Slots.shrink_to_fit();
+        return;
+    }
+    size_t slots = FewestSlots;
+    while (slots < 4 * Entries.size()) {
+        slots *= 2;
+    }
+    Slots.assign(slots, 0);
+    for (size_t position = 0; position < Entries.size(); ++position) {
+        Slots[SlotOf(Entries[position].first)] = static_cast<uint32_t>(position + 1);
+    }
 }
 
 bool TDictionary::Remove(std::string_view key) {
@@ -50,6 +174,9 @@ bool TDictionary::Remove(std::string_view key) {
         return false;
     }
     Entries.erase(it);
+    if (!Slots.empty()) {
+        Rebuild(); // the positions after it have moved
+    }
     return true;
 }
 
@@ -147,9 +274,10 @@ size_t MemorySize(const TValue& value) {
         return size;
     }
     case TValue::TKind::Dictionary: {
-        const auto& entries = value.Dict().Entries;
+        const TDictionary& entries = value.Dict();
         size += SharedBlock + sizeof(TDictionary) +
-                entries.capacity() * sizeof(TDictionary::TEntry) - entries.size() * sizeof(TValue);
+                entries.Capacity() * sizeof(TDictionary::TEntry) - entries.Size() * sizeof(TValue) +
+                entries.IndexSize();
         for (const auto& [key, item] : entries) {
             size += HeapSize(key) + MemorySize(item);
         }

@@ -32,10 +32,18 @@ struct TRef {
 class TValue;
 
 // A dictionary: its entries in the order they were read or set. Keys are names as their bytes,
-// without the slash and with "#xx" decoded ("Type", "Font").
+// without the slash and with "#xx" decoded ("Type", "Font"). A key is found in constant time on
+// average whatever the number of entries: a small dictionary is looked through, a large one keeps
+// an index of its keys, hashed with a key of this process's own so that no file can choose keys
+// that collide.
 class TDictionary {
 public:
     using TEntry = std::pair<std::string, TValue>;
+
+    TDictionary() = default;
+    // The dictionary of `entries` in their order; of a key given twice the later value stands,
+    // in the earlier place.
+    explicit TDictionary(std::vector<TEntry> entries);
 
     // Returns the value of `key`, or null when there is none.
     const TValue* Find(std::string_view key) const;
@@ -47,21 +55,45 @@ public:
     // Sets `key` to `value`: in place when the key is there, else appended.
     void Set(std::string key, TValue value);
 
-    // Removes `key`; returns whether it was there.
+    // Appends `key` with `value`, for a caller that knows the key is not there yet (one copying
+    // the entries of another dictionary); a key given twice is a fault of the caller.
+    template <typename TKey, typename TItem> void Append(TKey&& key, TItem&& value);
+
+    // Removes `key`; returns whether it was there. Takes time in the number of entries.
     bool Remove(std::string_view key);
 
     bool Has(std::string_view key) const { return Find(key) != nullptr; }
     size_t Size() const { return Entries.size(); }
     bool Empty() const { return Entries.empty(); }
+    // Makes room for `count` entries.
+    void Reserve(size_t count) { Entries.reserve(count); }
+    size_t Capacity() const { return Entries.capacity(); }
 
     std::vector<TEntry>::const_iterator begin() const { return Entries.begin(); }
     std::vector<TEntry>::const_iterator end() const { return Entries.end(); }
-    std::vector<TEntry>::iterator begin() { return Entries.begin(); }
-    std::vector<TEntry>::iterator end() { return Entries.end(); }
 
+    // The same entries in the same order.
     bool operator==(const TDictionary& other) const;
 
+    // The bytes the index of the keys takes on the heap (none for a small dictionary).
+    size_t IndexSize() const { return Slots.capacity() * sizeof(uint32_t); }
+
+private:
+    // Dictionaries of up to this many entries are looked through, key by key: most are that
+    // small, and then no index costs memory or time.
+    static constexpr size_t FewKeys = 16;
+
+    // The slot of `key` in Slots: the one holding it, or the free one where it would go.
+    size_t SlotOf(std::string_view key) const;
+    // Enters Entries[position] into the index, making or growing it as the size asks; throws
+    // std::length_error past the entries an index can count.
+    void Enter(size_t position);
+    void Rebuild();
+
     std::vector<TEntry> Entries;
+    // The index: empty while the dictionary is small, else a power of two of slots, each 0 (free)
+    // or an entry's position plus one; at most half of them taken.
+    std::vector<uint32_t> Slots;
 };
 
 using TArray = std::vector<TValue>;
@@ -179,6 +211,13 @@ private:
                  TShared<TArray>, TShared<TDictionary>, TRef>
         Value;
 };
+
+template <typename TKey, typename TItem> void TDictionary::Append(TKey&& key, TItem&& value) {
+    Entries.emplace_back(std::forward<TKey>(key), std::forward<TItem>(value));
+    if (Entries.size() > FewKeys) {
+        Enter(Entries.size() - 1);
+    }
+}
 
 // About how many bytes of memory `value` takes, itself and what it holds on the heap: what
 // keeping it in a cache counts.

@@ -2,6 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
+#include "quorvix/limits.h"
 #include "quorvix/pdf/pdf_syntax.h"
 
 #include <algorithm>
@@ -99,11 +100,62 @@ bool Printable(unsigned char c) {
 // letter ("\n", "\r", "\t", "\b", "\f") as such and every other byte outside 0x20..0x7E as
 // "\ooo"; or as hex, "<...>", when that is shorter, as it is when more than a third of its bytes
 // would take "\ooo".
+// Strings of at least this many bytes may be written raw (AppendRawString).
+constexpr size_t LargeString = 64 * 1024;
+
+// Whether the parentheses of `bytes` pair up, so that they can stand in a literal string as
+// they are.
+bool Balanced(const std::string& bytes) {
+    size_t depth = 0;
+    for (char c : bytes) {
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth-- == 0) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
+// The length of `bytes` written raw, its parentheses escaped or not.
+size_t RawLength(const std::string& bytes, bool balanced) {
+    size_t length = bytes.size();
+    for (char c : bytes) {
+        length += c == '\\' || c == '\r' || (!balanced && (c == '(' || c == ')')) ? 1 : 0;
+    }
+    return length;
+}
+
+// A literal string of the bytes as they are, but for "\\" and CR (a reader takes a line end for
+// LF), and the parentheses when they do not pair: never longer than the string's own bytes in a
+// file, however many of them lie outside ASCII.
+void AppendRawString(const std::string& bytes, bool balanced, std::string& out) {
+    out += '(';
+    for (char c : bytes) {
+        if (c == '\\' || (!balanced && (c == '(' || c == ')'))) {
+            out += '\\';
+            out += c;
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    out += ')';
+}
+
 void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     size_t literal = 0;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         literal += ShortEscape(byte) != 0 ? 2u : Printable(byte) ? 1u : 4u;
+    }
+    if (!asHex && bytes.size() >= LargeString) {
+        bool balanced = Balanced(bytes);
+        if (size_t raw = RawLength(bytes, balanced); raw < literal && raw < 2 * bytes.size()) {
+            AppendRawString(bytes, balanced, out);
+            return;
+        }
     }
     if (asHex || 2 * bytes.size() < literal) {
         out += '<';
@@ -229,8 +281,13 @@ void AppendValue(const TValue& value, std::string& out) {
 
 namespace {
 
-// The objects one object stream holds at most.
+// The objects one object stream holds at most, and about the most bytes of their text: an
+// object stream past that is ended. An object whose text is larger than LargestPacked is written
+// as an object of its own. The reader takes object streams of up to MaxObjectStreamSize.
 constexpr size_t ObjectsPerStream = 100;
+constexpr size_t PackedBytes = size_t{4} << 20;
+constexpr size_t LargestPacked = size_t{1} << 20;
+static_assert(PackedBytes + LargestPacked + ObjectsPerStream * 40 < MaxObjectStreamSize);
 
 // How hard object streams are compressed: zlib's default, which takes a third of the time of
 // its best and gives within a percent or two of its size.
@@ -326,17 +383,30 @@ void TPdfWriter::Write(TRef ref, const TValue& value) {
 void TPdfWriter::Pack(TRef ref, const TValue& value) {
     CheckUsable();
     Mark(ref);
+    const size_t start = Packed.Text.size();
+    AppendValue(value, Packed.Text);
+    if (Packed.Text.size() - start > LargestPacked) {
+        // Too large for an object stream: an object of its own, its text put as it is.
+        std::string text(Packed.Text, start);
+        Packed.Text.resize(start);
+        Packed.Text.shrink_to_fit();
+        Begin(ref);
+        Flush();
+        Put(text.data(), text.size());
+        Buffer += "\nendobj\n";
+        Flush();
+        return;
+    }
     TEntry& entry = Entries[static_cast<size_t>(ref.Number)];
     entry.Offset = 0;
     entry.Index = static_cast<int32_t>(Packed.Numbers.size());
     Packed.Numbers.push_back(ref.Number);
     AppendInteger(ref.Number, Packed.Offsets);
     Packed.Offsets += ' ';
-    AppendInteger(static_cast<int64_t>(Packed.Text.size()), Packed.Offsets);
+    AppendInteger(static_cast<int64_t>(start), Packed.Offsets);
     Packed.Offsets += ' ';
-    AppendValue(value, Packed.Text);
     Packed.Text += '\n';
-    if (Packed.Numbers.size() >= ObjectsPerStream) {
+    if (Packed.Numbers.size() >= ObjectsPerStream || Packed.Text.size() >= PackedBytes) {
         WritePacked();
     }
 }

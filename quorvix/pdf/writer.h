@@ -38,8 +38,11 @@ public:
 // "\\", "\(" and "\)" escaped, "\n", "\r", "\t", "\b", "\f" for those control characters and
 // "\ooo" for every other byte outside 0x20..0x7E; or hex ("<FEFF0041>") when that is shorter,
 // as it is when more than a third of its bytes would take "\ooo" (at a tie, literal), or when it
-// was made with TValue::HexString. A real is
-// written as its text.
+// was made with TValue::HexString. A string of 64 KiB or more is written raw where that is
+// shorter still: a literal string of its bytes as they are, but for "\\", CR as "\r", and the
+// parentheses escaped only when they do not pair up; so no string takes more than its own bytes
+// and their escapes. A real is written as its text. A name holding a NUL byte cannot be written
+// so that a reader takes it (PDF has no "#00"): the library's readers never make one.
 void AppendValue(const TValue& value, std::string& out);
 
 // Failures: what the caller does out of order is a fault of the caller and throws
@@ -51,9 +54,10 @@ void AppendValue(const TValue& value, std::string& out);
 // to, throws TQuorvixError(QUORVIX_E_LIMITS).
 // How a writer lays out what it writes.
 struct TWriterOptions {
-    // Objects other than streams go into object streams of up to 100 objects, compressed, and
-    // the cross-reference table is a compressed cross-reference stream (PDF 1.5; the header says
-    // at least that).
+    // Objects other than streams go into object streams of up to 100 objects and about 4 MiB of
+    // text, compressed (an object of more than 1 MiB of text stays outside, an object of its
+    // own), and the cross-reference table is a compressed cross-reference stream (PDF 1.5; the
+    // header says at least that).
     bool ObjectStreams = false;
     // A stream written whole (WriteStream) without a /Filter is compressed with /FlateDecode
     // where that makes it smaller.

@@ -3,6 +3,7 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/platform/file_calls.h"
+#include "quorvix/trace.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,6 +18,24 @@ namespace {
 
 int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
+}
+
+// Makes `call` again while a signal interrupts it (EINTR). Not for close, which releases the
+// descriptor even when it is interrupted.
+template <class TCall> auto Uninterrupted(TCall call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+int OpenUninterrupted(const char* path, int flags, mode_t mode) {
+    return Uninterrupted([&] { return calls::Open(path, flags, mode); });
+}
+
+int SyncUninterrupted(int fd) {
+    return Uninterrupted([&] { return calls::Sync(fd); });
 }
 
 std::string RandomSuffix(std::random_device& random) {
@@ -71,11 +90,12 @@ bool TakeGroup(int fd, const TFileAccess& access) {
 // Makes a rename in `directory` last: the rename itself is data of the directory. File systems
 // that cannot flush a directory say so with EINVAL; there is nothing more to do then.
 bool SyncDirectory(const std::filesystem::path& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = Uninterrupted(
+        [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         return false;
     }
-    bool synced = calls::Sync(fd) == 0 || errno == EINVAL;
+    bool synced = SyncUninterrupted(fd) == 0 || errno == EINVAL;
     return ::close(fd) == 0 && synced;
 }
 
@@ -84,7 +104,7 @@ bool SyncDirectory(const std::filesystem::path& directory) {
 TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
     // O_NONBLOCK: opening a FIFO or a device waits for nothing; what was opened is looked at
     // before anything is read.
-    int fd = calls::Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    int fd = OpenUninterrupted(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) {
         throw TQuorvixError(QUORVIX_E_UNREADABLE);
     }
@@ -146,7 +166,7 @@ size_t TReadOnlyFile::ReadAt(char* data, size_t length, int64_t offset) {
 TReplacementFile::TReplacementFile(std::filesystem::path target, const TFileAccess& access)
     : Target(std::move(target)) {
     auto mode = static_cast<mode_t>(access.Permissions & 0777);
-    int fd = calls::Open(DirectoryOf(Target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    int fd = OpenUninterrupted(DirectoryOf(Target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         throw TQuorvixError(QUORVIX_E_WRITE);
     }
@@ -157,6 +177,7 @@ TReplacementFile::TReplacementFile(std::filesystem::path target, const TFileAcce
     if (fd < 0) {
         // No unnamed files here (EOPNOTSUPP; EISDIR or EINVAL from a kernel without them), or
         // no way to name one later: a named temporary file.
+        QUORVIX_COVERAGE("no unnamed files");
         CreateNamed(access);
     } else {
         Handle = fd;
@@ -171,8 +192,9 @@ void TReplacementFile::CreateNamed(const TFileAccess& access) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = TemporaryName(Target, random);
-        int fd = calls::Open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                             static_cast<mode_t>(access.Permissions & 0777));
+        int fd =
+            OpenUninterrupted(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              static_cast<mode_t>(access.Permissions & 0777));
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -226,9 +248,10 @@ void TReplacementFile::Replace() {
     // so that the one that wrote it is closed, and its close checked, before it has a name.
     int held = -1;
     if (Temporary.empty()) {
-        held = ::open(DescriptorPath(Fd(Handle)).c_str(), O_PATH | O_CLOEXEC);
+        held = Uninterrupted(
+            [&] { return ::open(DescriptorPath(Fd(Handle)).c_str(), O_PATH | O_CLOEXEC); });
     }
-    bool ok = (held >= 0 || !Temporary.empty()) && calls::Sync(Fd(Handle)) == 0;
+    bool ok = (held >= 0 || !Temporary.empty()) && SyncUninterrupted(Fd(Handle)) == 0;
     ok = calls::Close(Fd(Handle)) == 0 && ok;
     Handle = held;
     if (!ok) {
@@ -240,6 +263,7 @@ void TReplacementFile::Replace() {
         // renamed over the final one below.
         std::string unnamed = DescriptorPath(Fd(Handle));
         if (calls::Link(unnamed.c_str(), Target.c_str()) != 0) {
+            QUORVIX_COVERAGE("unnamed index over an older one");
             std::random_device random;
             for (int attempt = 0; errno == EEXIST && attempt < 100; ++attempt) {
                 std::filesystem::path candidate = TemporaryName(Target, random);

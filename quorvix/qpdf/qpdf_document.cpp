@@ -5,6 +5,7 @@
 #include "quorvix/qpdf/bounded_data.h"
 #include "quorvix/read/value_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <qpdf/Buffer.hh>
 #include <stdexcept>
@@ -14,6 +15,15 @@ namespace {
 
 TValue Convert(QPDFObjectHandle value);
 
+// The bytes of the name qpdf holds as `name` (its slash first). qpdf's tokenizer keeps a "#" not
+// followed by two hex digits ("/Ke#zzy", which readers take as the byte "#" itself) as a NUL byte,
+// which it writes back as "#": so does this, and the library writes it "#23".
+std::string NameBytes(const std::string& name) {
+    std::string bytes = name.substr(1);
+    std::replace(bytes.begin(), bytes.end(), '\0', '#');
+    return bytes;
+}
+
 // A dictionary's entries in qpdf's order (its keys sorted). Entries whose value is null are left
 // out: in PDF they are as absent, and qpdf's writer leaves them out too.
 TDictionary ConvertDictionary(QPDFObjectHandle dictionary) {
@@ -21,7 +31,8 @@ TDictionary ConvertDictionary(QPDFObjectHandle dictionary) {
     for (auto& [key, item] : dictionary.getDictAsMap()) {
         if (item.isIndirect() || !item.isNull()) {
             // qpdf's keys carry their slash.
-            result.Entries.emplace_back(key.substr(1), Convert(item));
+            // Set, not Append: "/A#zz" and "/A#23zz" are two keys to qpdf, one here.
+            result.Set(NameBytes(key), Convert(item));
         }
     }
     return result;
@@ -39,7 +50,7 @@ TValue ConvertDirect(QPDFObjectHandle value) {
     case ::ot_string:
         return TValue::String(value.getStringValue());
     case ::ot_name:
-        return TValue::Name(value.getName().substr(1));
+        return TValue::Name(NameBytes(value.getName()));
     case ::ot_array: {
         TArray items;
         int count = value.getArrayNItems();

@@ -8,6 +8,9 @@
 #include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/qpdf/qpdf_error.h"
 #include "quorvix/qpdf/recovery.h"
+#include "quorvix/qpdf_edge.h"
+#include "quorvix/read/stream_decoder.h"
+#include "quorvix/trace.h"
 
 #include <memory>
 #include <optional>
@@ -87,6 +90,7 @@ std::unique_ptr<TQpdfFile> OpenRepaired(TFileSource& big, const fs::path& bigFil
     if (!rebuilt) {
         throw TQuorvixError(opening.Failure);
     }
+    QUORVIX_COVERAGE("object table rebuilt");
     opened = std::make_unique<TQpdfFile>();
     opened->Rebuilt = std::move(*rebuilt);
     auto bytes = std::make_shared<BufferInputSource>(
@@ -125,6 +129,7 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
     }
     // A big file that opens without a password may still carry its owner's restrictions; the
     // index file keeps the same encryption, passwords and permissions instead of dropping them.
+    QUORVIX_COVERAGE("index encrypted as the big file");
     TStringSink plain;
     RunQpdfStep(Opening, [&] { Build(source, run, stamp, plain, options, bigFile); });
     RunQpdfStep(Writing, [&] {
@@ -166,6 +171,7 @@ int32_t Extract(TReadOnlyFile bigFileOpened, const fs::path& bigFile,
 int32_t ExtractWithQpdf(TReadOnlyFile big, const fs::path& bigFile,
                         const TExtractSettings& settings, const TExtractOptions& options,
                         int64_t count, int32_t& pages) noexcept {
+    SetOtherFilters(&DecodeThroughQpdfEdge); // this module's reader, from here on
     return RunQpdfGuarded([&]() -> int32_t {
         pages = Extract(std::move(big), bigFile, settings, options, count);
         return 0;

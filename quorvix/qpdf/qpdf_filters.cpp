@@ -1,6 +1,7 @@
 #include "quorvix/qpdf/qpdf_filters.h"
 
 #include "quorvix/qpdf/bounded_data.h"
+#include "quorvix/trace.h"
 
 #include <new>
 #include <qpdf/Pipeline.hh>
@@ -45,6 +46,7 @@ bool ToQpdf(const TValue& value, QPDFObjectHandle& out) {
         return true;
     }
     case TValue::TKind::Dictionary: {
+        QUORVIX_COVERAGE("filter parameters to qpdf");
         out = QPDFObjectHandle::newDictionary();
         for (const auto& [key, item] : value.Dict()) {
             QPDFObjectHandle converted;

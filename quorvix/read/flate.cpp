@@ -1,5 +1,7 @@
 #include "quorvix/read/flate.h"
 
+#include "quorvix/trace.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -127,33 +129,38 @@ bool UndoPngPredictors(const unsigned char* in, size_t size, size_t rowSize, std
     decoded.assign((size / (rowSize + 1)) * rowSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(decoded.data());
     for (size_t row = 0; row * (rowSize + 1) + rowSize < size; ++row) {
-        const unsigned char* line = in + row * (rowSize + 1);
+        const unsigned char* line = in + row * (rowSize + 1) + 1;
         unsigned char* now = out + row * rowSize;
         const unsigned char* above = row > 0 ? now - rowSize : nullptr;
-        for (size_t i = 0; i < rowSize; ++i) {
-            int left = i > 0 ? now[i - 1] : 0;
-            int up = above != nullptr ? above[i] : 0;
-            int corner = i > 0 && above != nullptr ? above[i - 1] : 0;
-            int value = line[1 + i];
-            switch (line[0]) {
-            case 0:
-                break;
-            case 1:
-                value += left;
-                break;
-            case 2:
-                value += up;
-                break;
-            case 3:
-                value += (left + up) / 2;
-                break;
-            case 4:
-                value += Paeth(left, up, corner);
-                break;
-            default:
-                return false;
+        auto left = [&](size_t i) { return i > 0 ? int{now[i - 1]} : 0; };
+        auto up = [&](size_t i) { return above != nullptr ? int{above[i]} : 0; };
+        auto corner = [&](size_t i) { return i > 0 && above != nullptr ? int{above[i - 1]} : 0; };
+        auto undo = [&](auto prediction) {
+            for (size_t i = 0; i < rowSize; ++i) {
+                now[i] = static_cast<unsigned char>((line[i] + prediction(i)) & 0xff);
             }
-            now[i] = static_cast<unsigned char>(value & 0xff);
+        };
+        switch (line[-1]) {
+        case 0:
+            undo([](size_t) { return 0; });
+            break;
+        case 1:
+            QUORVIX_COVERAGE("png row sub");
+            undo(left);
+            break;
+        case 2:
+            undo(up);
+            break;
+        case 3:
+            QUORVIX_COVERAGE("png row average");
+            undo([&](size_t i) { return (left(i) + up(i)) / 2; });
+            break;
+        case 4:
+            QUORVIX_COVERAGE("png row paeth");
+            undo([&](size_t i) { return Paeth(left(i), up(i), corner(i)); });
+            break;
+        default:
+            return false;
         }
     }
     return true;

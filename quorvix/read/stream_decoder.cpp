@@ -1,11 +1,21 @@
 #include "quorvix/read/stream_decoder.h"
 
-#include "quorvix/qpdf_edge.h"
 #include "quorvix/read/flate.h"
+#include "quorvix/trace.h"
 
+#include <atomic>
 #include <new>
 
 namespace quorvix {
+namespace {
+
+std::atomic<TOtherFilters> OtherFilters{nullptr};
+
+} // namespace
+
+void SetOtherFilters(TOtherFilters decoder) noexcept {
+    OtherFilters.store(decoder, std::memory_order_release);
+}
 
 std::optional<std::string> DecodeStreamData(TInflater& inflater, std::string_view raw,
                                             const TValue& filter, const TValue& parameters,
@@ -32,13 +42,15 @@ std::optional<std::string> DecodeStreamData(TInflater& inflater, std::string_vie
         }
         return std::nullopt;
     }
-    // The other filters through qpdf; without its module, such data does not decode here.
-    TQpdfEdge* edge = QpdfEdge();
-    if (edge == nullptr) {
+    // The other filters through the decoder handed from above; without one, such data does not
+    // decode here.
+    TOtherFilters decoder = OtherFilters.load(std::memory_order_acquire);
+    if (decoder == nullptr) {
+        QUORVIX_COVERAGE("no decoder for other filters");
         return std::nullopt;
     }
     std::optional<std::string> other;
-    if (!edge->Decode(raw, filter, parameters, limit, other, over)) {
+    if (!decoder(raw, filter, parameters, limit, other, over)) {
         throw std::bad_alloc();
     }
     if (over && exceeded != nullptr) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -155,29 +155,10 @@ private:
         return false;
     }
 
-    // True when `key` is not yet in the dictionary being read.
-    static bool FirstTime(const std::string& key, const TDictionary& items,
-                          const std::vector<std::string>& nullKeys,
-                          std::unordered_set<std::string>& manyKeys) {
-        constexpr size_t FewKeys = 32; // looked through one by one
-        if (std::find(nullKeys.begin(), nullKeys.end(), key) != nullKeys.end()) {
-            return false;
-        }
-        if (items.Size() < FewKeys) {
-            return !items.Has(key);
-        }
-        if (manyKeys.empty()) {
-            for (const auto& entry : items) {
-                manyKeys.insert(entry.first);
-            }
-        }
-        return manyKeys.insert(key).second;
-    }
-
     bool Dictionary(size_t& at, TValue& out, int depth) {
         TDictionary items;
-        std::vector<std::string> nullKeys;        // of the values left out
-        std::unordered_set<std::string> manyKeys; // every key, once there are many
+        // The keys of the values left out, found as fast as the others; made at the first.
+        std::unique_ptr<TDictionary> nullKeys;
         size_t p = at + 2;
         while (Skip(p)) {
             if (Text[p] == '>') {
@@ -193,15 +174,19 @@ private:
                 return false; // not a name, or a key without a value
             }
             TValue value;
-            if (!Value(p, value, depth, true) || !FirstTime(key, items, nullKeys, manyKeys)) {
+            if (!Value(p, value, depth, true) || items.Has(key) ||
+                (nullKeys != nullptr && nullKeys->Has(key))) {
                 return false;
             }
             // A null value is the same as no entry at all.
-            if (value.IsNull()) {
-                nullKeys.push_back(std::move(key));
-            } else {
-                items.Entries.emplace_back(std::move(key), std::move(value));
+            if (!value.IsNull()) {
+                items.Append(std::move(key), std::move(value));
+                continue;
             }
+            if (nullKeys == nullptr) {
+                nullKeys = std::make_unique<TDictionary>();
+            }
+            nullKeys->Append(std::move(key), TValue());
         }
         return false;
     }

@@ -69,6 +69,7 @@ TEST(CEntry, QuorvixVersionIsTheHeadersVersion) {
               QUORVIX_VERSION_MAJOR * 10000 + QUORVIX_VERSION_MINOR * 100 + QUORVIX_VERSION_PATCH);
 }
 
+#ifndef _WIN32 // the sources are read on the build machine's paths
 std::string ReadText(const std::string& path) {
     std::ifstream file(path);
     std::ostringstream text;
@@ -76,7 +77,6 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-#ifndef _WIN32 // the sources are read on the build machine's paths
 // Every code of the header has a text of its own, and README's table of result codes shows those
 // codes in the header's order with exactly those texts: the texts' one home is the library.
 TEST(CEntry, EveryCodeHasItsTextAndReadmeShowsThem) {

@@ -244,40 +244,89 @@ TEST(Copy, ContentThatCannotBeReadKeepsAllItsResources) {
     EXPECT_EQ(fonts.count("/F2"), 1u);
 }
 
-TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
-    TTempDir dir;
-    TPdfBuilder builder;
-    builder.AddPages(5);
-    QPDFObjectHandle pages[5];
-    int i = 0;
-    for (auto& kid : builder.Root().getKey("/Kids").aitems()) {
-        pages[i++] = kid;
+TEST(Copy, InlineImagesHideNoNameThatIsDrawn) {
+    struct TCase {
+        const char* Label;
+        const char* Content;
+        std::set<std::string> Kept;
+    };
+    const TCase cases[] = {
+        // Ten bytes of rows, "EI (" among them: the image ends at the second EI, /Im1 is drawn.
+        {"an EI within the rows of an image",
+         "q 100 0 0 100 0 0 cm BI /W 10 /H 1 /BPC 8 /CS /G ID A EI (AAAAAA EI /Im1 Do % )\nQ",
+         {"/Im1"}},
+        {"a bare ID", "q 100 0 0 100 0 0 cm ID /Im1 Do EI Q", {"/Im1"}},
+        {"data whose end only decoding tells",
+         "BI /W 1 /H 1 /CS /G /BPC 8 /F /Fl ID xx EI /Im1 Do",
+         {"/Im1", "/Im2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TTempDir dir;
+        TPdfBuilder builder;
+        auto image = [&](const char* mark) {
+            return builder.Stream("\x80", std::string("<< /Type /XObject /Subtype /Image /Width 1 "
+                                                      "/Height 1 /BitsPerComponent 8 "
+                                                      "/ColorSpace /DeviceGray /TestMark /") +
+                                              mark + " >>");
+        };
+        QPDFObjectHandle page = builder.AddPage(c.Content);
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im1", image("Im1"));
+        xobjects.replaceKey("/Im2", image("Im2"));
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        page.replaceKey("/Resources", resources);
+        builder.Save(dir / "big.pdf");
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 1, 1), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        EXPECT_EQ(Keys(index.Pages[0].getKey("/Resources").getKey("/XObject")), c.Kept);
     }
-    // Page 3 reaches page 5 through an object, and its annotation points at its own page.
-    QPDFObjectHandle note = builder.Object("<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ] "
-                                           "/Contents (note) >>");
-    note.replaceKey("/P", pages[2]);
-    pages[2].replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
-    QPDFObjectHandle piece = builder.Object("<< /Link null >>");
-    piece.replaceKey("/Link", pages[4]);
-    pages[2].replaceKey("/PieceInfo", piece);
-    builder.Save(dir / "big.pdf");
+}
 
-    ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 1, nullptr), 1);
-    TReadPdf index = ReadPdf(dir / "big-idx.pdf");
-    std::set<int> testPages;
-    int pageObjects = 0;
-    for (auto& object : AllObjects(*index.Pdf)) {
-        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page")) {
-            ++pageObjects;
-            testPages.insert(TestPageOf(object));
+// Also where pages and nodes carry no /Type: the page tree, not the key, tells what a page is.
+TEST(Copy, NothingOfThePagesLeftOutIsCopied) {
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "with /Type" : "without /Type");
+        TTempDir dir;
+        TPdfBuilder builder;
+        builder.AddPages(5);
+        QPDFObjectHandle pages[5];
+        int i = 0;
+        for (auto& kid : builder.Root().getKey("/Kids").aitems()) {
+            pages[i++] = kid;
+            if (!typed) {
+                kid.removeKey("/Type");
+            }
         }
+        if (!typed) {
+            builder.Root().removeKey("/Type");
+        }
+        // Page 3 reaches page 5 through an object, and its annotation points at its own page.
+        QPDFObjectHandle note = builder.Object(
+            "<< /Type /Annot /Subtype /Text /Rect [ 0 0 10 10 ] /Contents (note) >>");
+        note.replaceKey("/P", pages[2]);
+        pages[2].replaceKey("/Annots", QPDFObjectHandle::newArray({note}));
+        QPDFObjectHandle piece = builder.Object("<< /Link null /Node null >>");
+        piece.replaceKey("/Link", pages[4]);
+        piece.replaceKey("/Node", builder.Root());
+        pages[2].replaceKey("/PieceInfo", piece);
+        builder.Save(dir / "big.pdf");
+
+        ASSERT_EQ(RunIndex(dir / "big.pdf", 3, 1, nullptr), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        std::vector<int> testPages;
+        for (auto& object : AllObjects(*index.Pdf)) {
+            if (object.isDictionary() && object.hasKey("/TestPage")) {
+                testPages.push_back(TestPageOf(object));
+            }
+        }
+        EXPECT_EQ(testPages, std::vector<int>{3});
+        QPDFObjectHandle copiedNote = index.Pages[0].getKey("/Annots").getArrayItem(0);
+        EXPECT_EQ(copiedNote.getKey("/P").getObjGen(), index.Pages[0].getObjGen());
+        EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
+        EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Node").isNull());
     }
-    EXPECT_EQ(pageObjects, 1);
-    EXPECT_EQ(testPages, std::set<int>{3});
-    QPDFObjectHandle copiedNote = index.Pages[0].getKey("/Annots").getArrayItem(0);
-    EXPECT_EQ(copiedNote.getKey("/P").getObjGen(), index.Pages[0].getObjGen());
-    EXPECT_TRUE(index.Pages[0].getKey("/PieceInfo").getKey("/Link").isNull());
 }
 
 TEST(Copy, LinksLeadToCopiedPagesOrIntoTheBigFileOrAreDropped) {

@@ -1,5 +1,6 @@
 // The index file's pages, the result codes and how the index file is written.
 #include "tests/quorvix/test_support.h"
+#include "tests/quorvix/trace_recorder.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFWriter.hh>
@@ -234,6 +235,25 @@ TEST(Extract, DamagedBytesAreRepairedOrReported) {
 }
 
 // POSIX permissions; on Windows the tests of tests/windows hold the index file open instead.
+// The reader's reason, with where it stopped, is kept for whoever looks (trace.h); a file the
+// reader reads itself gives none.
+TEST(Extract, TheReaderSaysWhyAFileGoesToQpdf) {
+    TTempDir dir;
+    fs::path plain = PlainPdf(dir, "plain.pdf", 3);
+    std::string bytes = ReadFileBytes(plain);
+    size_t at = bytes.rfind("startxref\n");
+    WriteFileBytes(dir / "damaged.pdf", bytes.substr(0, at) + "startxref\n17\n%%EOF\n");
+    (void)TakeQpdfReasons();
+
+    EXPECT_EQ(RunIndex(plain, 1, 2), 2);
+    EXPECT_EQ(TakeQpdfReasons(), std::vector<std::string>{});
+    EXPECT_EQ(RunIndex(dir / "damaged.pdf", 1, 2), 2);
+    std::vector<std::string> reasons = TakeQpdfReasons();
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("damaged.pdf: "), std::string::npos) << reasons[0];
+    EXPECT_NE(reasons[0].find(" at offset 17"), std::string::npos) << reasons[0];
+}
+
 #ifndef _WIN32
 TEST(Extract, UnreadableFileIsReported) {
     if (::geteuid() == 0) {
@@ -287,8 +307,8 @@ TEST(Extract, AnIndexFileThatCannotBeReplacedIsAWriteError) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
 }
 
-// Each call writes a file of its own and names it only when it is whole: both succeed, and what
-// lies at the name is the index of one of them, never a mixture.
+// Each call writes a file of its own and names it only when it is whole: both succeed (on Windows
+// one may give 9010), and what lies at the name is the index of one of them, never a mixture.
 TEST(Extract, TwoCallsAtOnceOnOneIndexBothSucceedWithAWholeIndex) {
     TTempDir dir;
     fs::path big = PlainPdf(dir, "big.pdf", 40);
@@ -300,8 +320,15 @@ TEST(Extract, TwoCallsAtOnceOnOneIndexBothSucceedWithAWholeIndex) {
         std::thread b([&] { second = RunIndex(big, 11, 30, "second", 1, 1); });
         a.join();
         b.join();
+#ifdef _WIN32
+        // There one of them may find the name being replaced by the other.
+        EXPECT_TRUE((first == 30 || first == QUORVIX_E_WRITE) &&
+                    (second == 30 || second == QUORVIX_E_WRITE) && (first == 30 || second == 30))
+            << first << " " << second;
+#else
         EXPECT_EQ(first, 30);
         EXPECT_EQ(second, 30);
+#endif
         std::vector<int> pages = TestPages(dir / "big-idx.pdf");
         ASSERT_EQ(pages.size(), 30u);
         EXPECT_TRUE(pages.front() == 1 || pages.front() == 11) << pages.front();

@@ -26,6 +26,23 @@ std::array<int, StepCount> StopSignals{};
 #endif
 bool NoUnnamedFiles = false;
 std::function<void(const char*)> BeforeOpen;
+bool Interrupting = false;
+
+#ifndef _WIN32
+bool Interrupted = false; // the last call was interrupted: this one runs
+
+// Whether this call is to be interrupted (every other one while interrupting).
+bool InterruptDue() {
+    if (!Interrupting) {
+        return false;
+    }
+    Interrupted = !Interrupted;
+    if (Interrupted) {
+        errno = EINTR;
+    }
+    return Interrupted;
+}
+#endif
 
 bool CountDown(int& left) {
     return left > 0 && --left == 0;
@@ -61,6 +78,11 @@ void StopAtReplacementStep(TReplacementStep step, int nth, int signal) {
 void BeforeOpeningForReading(std::function<void(const char* path)> beforeOpen) {
     BeforeOpen = std::move(beforeOpen);
 }
+
+void InterruptEveryOtherCall(bool interrupt) {
+    Interrupting = interrupt;
+    Interrupted = false;
+}
 #endif
 
 TRealFileCallsAfter::~TRealFileCallsAfter() {
@@ -70,6 +92,7 @@ TRealFileCallsAfter::~TRealFileCallsAfter() {
 #endif
     NoUnnamedFiles = false;
     BeforeOpen = nullptr;
+    Interrupting = false;
 }
 
 } // namespace quorvix::test
@@ -81,6 +104,9 @@ namespace {
 
 using test::FaultDue;
 using test::TReplacementStep;
+#ifndef _WIN32
+using test::InterruptDue;
+#endif
 
 #ifdef _WIN32
 std::set<HANDLE> Writing;
@@ -153,6 +179,9 @@ BOOL Link(const wchar_t* to, const wchar_t* from) {
 }
 #else
 int Open(const char* path, int flags, mode_t mode) {
+    if (InterruptDue()) {
+        return -1;
+    }
     bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
     if (!unnamed && (flags & O_CREAT) == 0) {
         if (test::BeforeOpen) {
@@ -176,6 +205,9 @@ int Open(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t Write(int fd, const void* data, size_t length) {
+    if (InterruptDue()) {
+        return -1;
+    }
     if (Writing.count(fd) != 0 && FaultDue(TReplacementStep::Write)) {
         errno = ENOSPC;
         return -1;
@@ -184,6 +216,9 @@ ssize_t Write(int fd, const void* data, size_t length) {
 }
 
 int Sync(int fd) {
+    if (InterruptDue()) {
+        return -1;
+    }
     // The index file's own flush, then the directory's after the rename.
     if (FaultDue(TReplacementStep::Flush)) {
         errno = EIO;

@@ -27,6 +27,10 @@ void StopAtReplacementStep(TReplacementStep step, int nth, int signal);
 // Runs `beforeOpen` with the path of each file the library opens for reading, just before it is
 // opened; an empty function turns that off.
 void BeforeOpeningForReading(std::function<void(const char* path)> beforeOpen);
+
+// Makes every other open, write and flush fail with EINTR, as when a signal arrives while the
+// call waits, so that each is interrupted once before it runs; false turns that off.
+void InterruptEveryOtherCall(bool interrupt);
 #endif
 
 // Turns everything above off when it goes, however a test ends.

@@ -5,7 +5,9 @@
 #include "quorvix.h"
 #include "quorvix/error.h"
 #include "quorvix/limits.h"
+#include "quorvix/qpdf_edge.h"
 #include "quorvix/read/flate.h"
+#include "quorvix/read/stream_decoder.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"
@@ -18,6 +20,7 @@
 #include <optional>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -669,7 +672,17 @@ TEST(FileDocumentTest, RefusesAnObjectStreamPastTheLimits) {
     }
 }
 
+// Hands the reader qpdf's decoder of the other filters while it lives, as the library's entry
+// does, and takes it away again.
+struct TOtherFiltersThroughQpdf {
+    TOtherFiltersThroughQpdf() { SetOtherFilters(&DecodeThroughQpdfEdge); }
+    ~TOtherFiltersThroughQpdf() { SetOtherFilters(nullptr); }
+    TOtherFiltersThroughQpdf(const TOtherFiltersThroughQpdf&) = delete;
+    TOtherFiltersThroughQpdf& operator=(const TOtherFiltersThroughQpdf&) = delete;
+};
+
 TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
+    TOtherFiltersThroughQpdf otherFilters;
     std::string data = "0 0 m 100 100 l S\n" + std::string(300, 'q') + "\nQ";
     // Rows of 4 bytes, each with the PNG filter byte "up" (2).
     std::string rows;
@@ -709,6 +722,10 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
         {"hex", "/Filter /ASCIIHexDecode", hexOf(data), 1000, data, false},
         {"hex then flate", "/Filter [ /ASCIIHexDecode /FlateDecode ]", hexOf(Compressed(data)),
          1000, data, false},
+        {"hex then flate with a png predictor",
+         "/Filter [ /ASCIIHexDecode /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns "
+         "4 >> ]",
+         hexOf(Compressed(rows)), 1000, expectedRows, false},
         {"run length", "/Filter /RunLengthDecode",
          "\x02"
          "abc\xfe"
@@ -740,6 +757,70 @@ TEST(FileDocumentTest, DecodesWhatQpdfDecodesWithoutLoss) {
         made.Data = TStreamData{};
         made.Data.Bytes = row.Raw;
         EXPECT_EQ(document.Decoded(made, row.Limit), row.Expected);
+    }
+}
+
+// Without a decoder handed from above, the filters the reader does not decode itself give
+// nothing (a page whose content is such keeps all its resources), and Flate still decodes.
+TEST(FileDocumentTest, WithoutADecoderOfOtherFiltersTheirDataDoesNotDecode) {
+    SetOtherFilters(nullptr);
+    THandPdf pdf;
+    AddEmptyDocument(pdf);
+    pdf.Add(3, "<< /Filter /ASCIIHexDecode /Length 7 >>\nstream\n616263>\nendstream");
+    std::string flate = Compressed("abc");
+    pdf.Add(4, "<< /Filter /FlateDecode /Length " + std::to_string(flate.size()) + " >>\nstream\n" +
+                   flate + "\nendstream");
+    pdf.Classic("/Root 1 0 R");
+    TOpenedPdf opened(pdf.Bytes);
+    EXPECT_EQ(opened.Document.Decoded(opened.Document.Read(TRef{3, 0}), 100), std::nullopt);
+    EXPECT_EQ(opened.Document.Decoded(opened.Document.Read(TRef{4, 0}), 100), "abc");
+    TOtherFiltersThroughQpdf otherFilters;
+    EXPECT_EQ(opened.Document.Decoded(opened.Document.Read(TRef{3, 0}), 100), "abc");
+}
+
+// Rows of each of PNG's five predictors decode as qpdf decodes them: those of one byte a pixel
+// here, the others through qpdf.
+TEST(FileDocumentTest, PngRowsOfEveryPredictorDecodeAsQpdfDecodesThem) {
+    TOtherFiltersThroughQpdf otherFilters;
+    std::mt19937 random(5);
+    struct TCase {
+        int Colors;
+        int Columns;
+    } cases[] = {{1, 9}, {1, 1}, {1, 64}, {3, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Colors) + " colours, " + std::to_string(c.Columns));
+        size_t rowSize = static_cast<size_t>(c.Colors * c.Columns);
+        std::string rows;
+        for (int row = 0; row < 25; ++row) {
+            rows += static_cast<char>(row % 5); // none, sub, up, average, paeth, in turn
+            for (size_t i = 0; i < rowSize; ++i) {
+                rows += static_cast<char>(random() & 0xff);
+            }
+        }
+        std::string compressed = Compressed(rows);
+        std::string parameters = "<< /Predictor 15 /Colors " + std::to_string(c.Colors) +
+                                 " /Columns " + std::to_string(c.Columns) + " >>";
+
+        QPDF scratch;
+        scratch.emptyPDF();
+        QPDFObjectHandle stream = scratch.newStream();
+        stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::parse(parameters));
+        std::string expected;
+        Pl_String sink("expected", nullptr, expected);
+        ASSERT_TRUE(stream.pipeStreamData(&sink, 0, qpdf_dl_generalized));
+
+        THandPdf pdf;
+        AddEmptyDocument(pdf);
+        pdf.Add(3, "<< /Filter /FlateDecode /DecodeParms " + parameters + " /Length " +
+                       std::to_string(compressed.size()) + " >>\nstream\n" + compressed +
+                       "\nendstream");
+        pdf.Classic("/Root 1 0 R");
+        TOpenedPdf opened(pdf.Bytes);
+        std::optional<std::string> decoded =
+            opened.Document.Decoded(opened.Document.Read(TRef{3, 0}), 100000);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, expected);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "quorvix.h"
 #include "quorvix/error.h"
+#include "quorvix/platform/platform_file.h"
 #include "quorvix/qpdf/qpdf_document.h"
+#include "quorvix/read/file_document.h"
+#include "quorvix/read/value_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
 #include "tests/quorvix/value_support.h"
 
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -107,6 +111,159 @@ TEST(AppendValue, WritesWhatQpdfReadsBackAsTheSameValue) {
         ASSERT_EQ(parsed.getArrayNItems(), 2);
         EXPECT_EQ(FromQpdf(parsed.getArrayItem(0)), SortedKeys(entry.Value)) << text;
         EXPECT_EQ(parsed.getArrayItem(1).getIntValue(), 4711);
+    }
+}
+
+// Reads `text` whole with the library's reader; false when it does not read or leaves a rest.
+bool ReadWhole(const std::string& text, TValue& value) {
+    size_t at = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return ParseValue(bytes, text.size(), at, value, true) && at == text.size();
+}
+
+// Text that the reader may take or not: pieces of PDF's syntax, strung together at random.
+std::string RandomText(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {"/",
+                                                    "/a",
+                                                    "#",
+                                                    "#41",
+                                                    "#2F",
+                                                    "#zz",
+                                                    "#00",
+                                                    "(",
+                                                    ")",
+                                                    "\\",
+                                                    "\\(",
+                                                    "\\r",
+                                                    "\\n",
+                                                    "\\053",
+                                                    "\\\n",
+                                                    "\r",
+                                                    "\n",
+                                                    "\r\n",
+                                                    "\t",
+                                                    "\f",
+                                                    std::string(1, '\0'),
+                                                    "\x7F",
+                                                    "\x80",
+                                                    "\xFF",
+                                                    "<",
+                                                    ">",
+                                                    "<<",
+                                                    ">>",
+                                                    "<4",
+                                                    "1>",
+                                                    "<FEFF00>",
+                                                    "[",
+                                                    "]",
+                                                    "{",
+                                                    " ",
+                                                    "  ",
+                                                    "%c\n",
+                                                    "0",
+                                                    "1",
+                                                    "-",
+                                                    "+",
+                                                    ".",
+                                                    "5.",
+                                                    "-.5",
+                                                    "+.25",
+                                                    "99999999999999999999",
+                                                    "-9223372036854775808",
+                                                    "R",
+                                                    "1 0 R",
+                                                    "2 7 R",
+                                                    "true",
+                                                    "false",
+                                                    "null",
+                                                    "e",
+                                                    "E",
+                                                    "x"};
+    std::string text;
+    for (uint32_t n = static_cast<uint32_t>(random() % 12) + 1; n > 0; --n) {
+        text += pieces[random() % pieces.size()];
+    }
+    return text;
+}
+
+// A value of any shape the reader makes: names of any bytes but NUL, strings of any bytes,
+// reals as they may be written, dictionaries without null values.
+TValue RandomValue(std::mt19937& random, int depth) {
+    auto bytes = [&](bool name) {
+        std::string text;
+        for (uint32_t n = static_cast<uint32_t>(random() % 6); n > 0; --n) {
+            char c = static_cast<char>(random() % 256);
+            text += name && c == '\0' ? 'N' : c;
+        }
+        return text;
+    };
+    static const std::vector<std::string> reals = {"0.5",  "-.25", "12.",     "+.5",
+                                                   "-0.0", ".0",   "3.14159", "100000.000001"};
+    switch (random() % (depth < 4 ? 9 : 7)) {
+    case 0:
+        return TValue();
+    case 1:
+        return TValue::Boolean(random() % 2 == 0);
+    case 2:
+        return Int(static_cast<int64_t>(random()) - (int64_t{1} << 31));
+    case 3:
+        return TValue::Real(reals[random() % reals.size()]);
+    case 4:
+        return String(bytes(false));
+    case 5:
+        return Name(bytes(true));
+    case 6:
+        return Ref(static_cast<int32_t>(random() % 1000) + 1, static_cast<int32_t>(random() % 3));
+    case 7: {
+        TArray items;
+        for (uint32_t n = static_cast<uint32_t>(random() % 4); n > 0; --n) {
+            items.push_back(RandomValue(random, depth + 1));
+        }
+        return TValue::Array(std::move(items));
+    }
+    default: {
+        TDictionary entries;
+        for (uint32_t n = static_cast<uint32_t>(random() % 4); n > 0; --n) {
+            TValue item = RandomValue(random, depth + 1);
+            if (!item.IsNull()) {
+                entries.Set(bytes(true), std::move(item));
+            }
+        }
+        return TValue::Dictionary(std::move(entries));
+    }
+    }
+}
+
+TEST(AppendValue, EveryValueTheReaderTakesIsWrittenSoThatItReadsBackTheSame) {
+    std::mt19937 random(28);
+    // Text the reader takes, as it reads it, written and read again.
+    size_t taken = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::string text = RandomText(random);
+        TValue read;
+        if (!ReadWhole(text, read)) {
+            continue;
+        }
+        ++taken;
+        std::string written = Text(read);
+        TValue again;
+        ASSERT_TRUE(ReadWhole(written, again)) << "read: " << text << "\nwritten: " << written;
+        ASSERT_TRUE(again == read) << "read: " << text << "\nwritten: " << written;
+    }
+    EXPECT_GT(taken, 1000u); // the pieces make values often enough to mean something
+    // Values of every shape, and every value of the table above.
+    std::vector<TValue> values;
+    for (int n = 0; n < 20000; ++n) {
+        values.push_back(RandomValue(random, 0));
+    }
+    for (const TValueCase& entry : ValueCases()) {
+        values.push_back(entry.Value);
+    }
+    for (const TValue& value : values) {
+        std::string written = Text(value);
+        TValue again;
+        ASSERT_TRUE(ReadWhole(written, again)) << written;
+        ASSERT_TRUE(again == value) << written;
     }
 }
 
@@ -316,6 +473,48 @@ TEST(PdfWriter, WritesADocumentThatQpdfChecksAndPdftoppmRenders) {
     EXPECT_NEAR(blue.Left, 10, 1);
     EXPECT_NEAR(blue.Right, 40, 1);
 #endif
+}
+
+TEST(PdfWriter, WhatItWritesInObjectStreamsItsReaderReadsBack) {
+    // Objects as large as the reader takes in a file of its own: many of a megabyte, which
+    // together pass what it takes of one object stream; a string of parentheses that, each one
+    // escaped, would pass what it takes of one object; and one of every byte.
+    const size_t many = 34;
+    std::vector<TValue> values;
+    for (size_t n = 0; n < many; ++n) {
+        values.push_back(
+            Dict({{"N", Int(static_cast<int64_t>(n))},
+                  {"S", String(std::string(1000000, static_cast<char>('a' + n % 26)))}}));
+    }
+    const size_t half = (size_t{33} << 20) / 2;
+    values.push_back(Dict({{"P", String(std::string(half, '(') + std::string(half, ')'))}}));
+    std::string bytes;
+    for (size_t n = 0; n < (size_t{2} << 20); ++n) {
+        bytes += static_cast<char>((n * 7) % 256);
+    }
+    values.push_back(TValue::Array({String(bytes), String(")(" + bytes + "(")}));
+    values.push_back(Dict({{"Small", Name("x")}}));
+
+    TTempDir dir;
+    fs::path path = dir / "written.pdf";
+    std::vector<TRef> refs;
+    {
+        TStringSink sink;
+        TPdfWriter writer(sink, "1.7", TWriterOptions{.ObjectStreams = true});
+        for (const TValue& value : values) {
+            refs.push_back(writer.Reserve());
+            writer.Write(refs.back(), value);
+        }
+        writer.Finish(Entries({{"Root", Ref(refs.back().Number)}}));
+        WriteFileBytes(path, sink.Bytes);
+    }
+    TReadOnlyFile file(path);
+    TFileDocument document(file, "written.pdf");
+    for (size_t n = 0; n < values.size(); ++n) {
+        SCOPED_TRACE(n);
+        TObject object = document.Read(refs[n]);
+        EXPECT_TRUE(object.Value == values[n]);
+    }
 }
 
 TEST(PdfWriter, RefusesWhatTheCallerDoesOutOfOrder) {

@@ -108,8 +108,24 @@ struct TBigFiles {
     fs::path Plain = PlainPdf(Dir, "plain.pdf", 4);
     fs::path Encrypted = Dir / "encrypted.pdf";
     fs::path Damaged = Dir / "damaged.pdf";
+    fs::path HexContent = Dir / "hex.pdf"; // plain, but its content needs qpdf to decode
 
     TBigFiles() {
+        std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [ 3 0 R 5 0 R 7 0 R ] /Count 3 >>"};
+        for (int page = 3; page <= 7; page += 2) {
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents " +
+                              std::to_string(page + 1) +
+                              " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                              "/BaseFont /Helvetica >> /F2 << /Type /Font /Subtype /Type1 "
+                              "/BaseFont /Courier >> >> >> >>");
+            // BT /F1 9 Tf (x) Tj ET
+            std::string hex = "4254202f463120392054662028782920546a204554>";
+            objects.push_back("<< /Filter /ASCIIHexDecode /Length " + std::to_string(hex.size()) +
+                              " >>\nstream\n" + hex + "\nendstream");
+        }
+        WriteFileBytes(HexContent, RawPdf(objects));
+
         TPdfBuilder builder;
         builder.AddPages(4);
         std::string name = Encrypted.string(); // the writer keeps the pointer
@@ -134,6 +150,11 @@ TEST(QpdfModule, WithoutItOrdinaryFilesStillExtractAndTheOthersFailAsUnexpected)
         ASSERT_NE(library.Function, nullptr) << ::dlerror();
         EXPECT_EQ(library.Run(big.Plain), 2);
         EXPECT_EQ(ReadPdf(big.Dir / "plain-idx.pdf").Pages.size(), 2u);
+        // Content it cannot decode without qpdf: the pages keep all their resources.
+        EXPECT_EQ(library.Run(big.HexContent), 2);
+        TReadPdf hex = ReadPdf(big.Dir / "hex-idx.pdf");
+        ASSERT_EQ(hex.Pages.size(), 2u);
+        EXPECT_TRUE(hex.Pages[0].getKey("/Resources").getKey("/Font").hasKey("/F2"));
         EXPECT_EQ(library.Run(big.Encrypted), QUORVIX_E_UNEXPECTED);
         EXPECT_EQ(library.Run(big.Damaged), QUORVIX_E_UNEXPECTED);
         EXPECT_FALSE(fs::exists(big.Dir / "encrypted-idx.pdf"));
@@ -147,6 +168,12 @@ TEST(QpdfModule, InItsFolderBesideTheLibraryItReadsEncryptedAndDamagedFiles) {
     ASSERT_NE(library.Function, nullptr) << ::dlerror();
     EXPECT_EQ(library.Run(big.Encrypted), 2);
     EXPECT_EQ(library.Run(big.Damaged), 2);
+    // With it, the content decodes and the fonts it does not use stay behind.
+    EXPECT_EQ(library.Run(big.HexContent), 2);
+    TReadPdf hex = ReadPdf(big.Dir / "hex-idx.pdf");
+    ASSERT_EQ(hex.Pages.size(), 2u);
+    EXPECT_TRUE(hex.Pages[0].getKey("/Resources").getKey("/Font").hasKey("/F1"));
+    EXPECT_FALSE(hex.Pages[0].getKey("/Resources").getKey("/Font").hasKey("/F2"));
     EXPECT_EQ(ReadPdf(big.Dir / "damaged-idx.pdf").Pages.size(), 2u);
     EXPECT_EQ(library.Run(big.Plain), 2);
 }

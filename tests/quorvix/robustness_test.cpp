@@ -313,6 +313,20 @@ TEST(Robustness, GarbageAfterAPdfHeaderEndsInAResult) {
     }
 }
 
+TEST(Robustness, NamesOnlyARepairReadsAreWrittenSoThatTheyReadBack) {
+    // "#zz" is no escape: the library's reader leaves the file to qpdf's repair, which keeps the
+    // "#" as a NUL byte; readers take it for the byte "#".
+    TTempDir dir;
+    for (const char* key : {"/Ke#zzy", "/#", "/A#4"}) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> objects = SimpleObjects(1, std::string(key) + " (value)");
+        ASSERT_EQ(RunOn(dir, RawPdf(objects), 1, 1), 1);
+        TReadPdf index = ReadPdf(dir / "big-idx.pdf");
+        std::string expected = key;
+        EXPECT_EQ(index.Pages[0].getKey(expected).unparse(), "(value)");
+    }
+}
+
 TEST(Robustness, NothingIsWrittenToStandardOutputOrError) {
     TTempDir dir;
     std::vector<std::string> objects = SimpleObjects(2, "/Contents 99 0 R");

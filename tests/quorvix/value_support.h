@@ -25,9 +25,7 @@ inline TValue Ref(int32_t number, int32_t generation = 0) {
     return TValue::Reference(TRef{number, generation});
 }
 inline TDictionary Entries(std::vector<TDictionary::TEntry> entries) {
-    TDictionary dictionary;
-    dictionary.Entries = std::move(entries);
-    return dictionary;
+    return TDictionary(std::move(entries));
 }
 inline TValue Dict(std::vector<TDictionary::TEntry> entries) {
     return TValue::Dictionary(Entries(std::move(entries)));
@@ -40,11 +38,14 @@ inline TValue SortedKeys(TValue value) {
             item = SortedKeys(std::move(item));
         }
     } else if (value.IsDictionary()) {
-        for (auto& entry : value.EditDict()) {
-            entry.second = SortedKeys(std::move(entry.second));
-        }
-        std::sort(value.EditDict().begin(), value.EditDict().end(),
+        std::vector<TDictionary::TEntry> entries(value.Dict().begin(), value.Dict().end());
+        std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        TDictionary sorted;
+        for (auto& [key, item] : entries) {
+            sorted.Append(std::move(key), SortedKeys(std::move(item)));
+        }
+        value = TValue::Dictionary(std::move(sorted));
     }
     return value;
 }

@@ -169,6 +169,24 @@ TEST(WriteFailure, AFailingFlushOfTheDirectoryAfterTheRenameIsAWriteError) {
     }
 }
 
+// A signal that arrives while a call waits interrupts it (EINTR); the library makes it again
+// instead of reporting a failure, with or without unnamed files and an older index.
+TEST(WriteFailure, CallsInterruptedBySignalsAreMadeAgain) {
+    TRealFileCallsAfter realCalls;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "no unnamed files");
+        PretendNoUnnamedFiles(!unnamed);
+        TTempDir dir;
+        fs::path big = PlainPdf(dir, "big.pdf", 3);
+        InterruptEveryOtherCall(true);
+        EXPECT_EQ(RunIndex(big, 1, 2), 2);
+        EXPECT_EQ(RunIndex(big, 2, 2), 2); // over the older index
+        InterruptEveryOtherCall(false);
+        EXPECT_EQ(ReadPdf(dir / "big-idx.pdf").Pages.size(), 2u);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big-idx.pdf", "big.pdf"}));
+    }
+}
+
 // A spare group that no user here belongs to, and a second one.
 constexpr gid_t SpareGroup = 4242;
 constexpr gid_t OtherSpareGroup = 4343;

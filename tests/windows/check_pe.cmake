@@ -1,11 +1,12 @@
 # cmake -DOBJDUMP=<objdump> -DFILE=<exe or dll> -DCHECK=<static|system|imports|exports>
-#       -P check_pe.cmake
+#       [-DNAMES=<name;...>] -P check_pe.cmake
 #
 # static:  the program imports no DLL of the MinGW runtime (libgcc, libstdc++, winpthread),
 #          which it links statically.
 # system:  it imports only DLLs of Windows itself: nothing of MinGW, qpdf, libjpeg or zlib.
 # imports: that, and it imports from Quorvix.dll exactly the one name Quorvix.
-# exports: the library is Quorvix.dll and exports exactly the one name Quorvix.
+# exports: the library is Quorvix.dll and exports exactly the names NAMES (default: Quorvix), in
+#          the name order of its export table.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -p "${FILE}"
     RESULT_VARIABLE result OUTPUT_VARIABLE dump ERROR_VARIABLE errors)
@@ -54,11 +55,15 @@ elseif(CHECK STREQUAL "exports")
     if(NOT dump MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([^\n]+\n)*)")
         message(FATAL_ERROR "${name} exports no names")
     endif()
-    string(STRIP "${CMAKE_MATCH_1}" names)
-    if(NOT names MATCHES "^\\[ +0\\] Quorvix$")
-        message(FATAL_ERROR "${name} does not export exactly the name Quorvix:\n${names}")
+    string(REGEX MATCHALL "\\] [^\n]+" names "${CMAKE_MATCH_1}")
+    string(REPLACE "] " "" names "${names}")
+    if(NOT DEFINED NAMES)
+        set(NAMES Quorvix)
     endif()
-    message(STATUS "${name} exports exactly Quorvix")
+    if(NOT names STREQUAL NAMES)
+        message(FATAL_ERROR "${name} does not export exactly ${NAMES}: ${names}")
+    endif()
+    message(STATUS "${name} exports exactly ${NAMES}")
 else()
     message(FATAL_ERROR "CHECK must be static, system, imports or exports")
 endif()

@@ -1,0 +1,10 @@
+// The library as shipped: markers and reasons go nowhere.
+#include "quorvix/trace.h"
+
+namespace quorvix::trace {
+
+void Hit(const char*) noexcept {}
+
+void GoesToQpdf(const std::string&) noexcept {}
+
+} // namespace quorvix::trace
