@@ -1,6 +1,7 @@
 #include "quorvix/read/xref_entries.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -22,7 +23,8 @@ void TXRefEntries::Grow(size_t size) {
         auto [first, end] = *FreedPast.begin();
         FreedPast.erase(FreedPast.begin());
         auto stop = std::min<int64_t>(end, static_cast<int64_t>(size));
-        std::fill(Settled.begin() + first, Settled.begin() + stop, uint8_t{1});
+        std::fill(Settled.begin() + static_cast<std::ptrdiff_t>(first),
+                  Settled.begin() + static_cast<std::ptrdiff_t>(stop), uint8_t{1});
         if (end > stop) {
             FreedPast.emplace(stop, end);
         }
@@ -55,7 +57,8 @@ void TXRefEntries::Free(int64_t first, int64_t end) {
     }
     auto size = static_cast<int64_t>(Table.size());
     if (first < size) {
-        std::fill(Settled.begin() + first, Settled.begin() + std::min(end, size), uint8_t{1});
+        std::fill(Settled.begin() + static_cast<std::ptrdiff_t>(first),
+                  Settled.begin() + static_cast<std::ptrdiff_t>(std::min(end, size)), uint8_t{1});
         first = size;
         if (first >= end) {
             return;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #ifndef _WIN32
@@ -108,11 +109,29 @@ using test::TReplacementStep;
 using test::InterruptDue;
 #endif
 
+// The files being written; the library may write several at once, from threads of its callers.
 #ifdef _WIN32
-std::set<HANDLE> Writing;
+using THandle = HANDLE;
 #else
-std::set<int> Writing;
+using THandle = int;
 #endif
+std::mutex WritingLock;
+std::set<THandle> Writing;
+
+void StartWriting(THandle file) {
+    std::lock_guard<std::mutex> hold(WritingLock);
+    Writing.insert(file);
+}
+
+bool IsWriting(THandle file) {
+    std::lock_guard<std::mutex> hold(WritingLock);
+    return Writing.count(file) != 0;
+}
+
+bool StopWriting(THandle file) {
+    std::lock_guard<std::mutex> hold(WritingLock);
+    return Writing.erase(file) != 0;
+}
 
 } // namespace
 
@@ -127,13 +146,13 @@ HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
     }
     HANDLE file = ::CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-        Writing.insert(file);
+        StartWriting(file);
     }
     return file;
 }
 
 BOOL Write(HANDLE file, const void* data, DWORD length, DWORD* written) {
-    if (Writing.count(file) != 0 && FaultDue(TReplacementStep::Write)) {
+    if (IsWriting(file) && FaultDue(TReplacementStep::Write)) {
         ::SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
@@ -141,7 +160,7 @@ BOOL Write(HANDLE file, const void* data, DWORD length, DWORD* written) {
 }
 
 BOOL Flush(HANDLE file) {
-    if (Writing.count(file) != 0 && FaultDue(TReplacementStep::Flush)) {
+    if (IsWriting(file) && FaultDue(TReplacementStep::Flush)) {
         ::SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
@@ -149,7 +168,7 @@ BOOL Flush(HANDLE file) {
 }
 
 BOOL Close(HANDLE file) {
-    bool fails = Writing.erase(file) != 0 && FaultDue(TReplacementStep::Close);
+    bool fails = StopWriting(file) && FaultDue(TReplacementStep::Close);
     BOOL closed = ::CloseHandle(file);
     if (fails) {
         ::SetLastError(ERROR_DISK_FULL);
@@ -199,7 +218,7 @@ int Open(const char* path, int flags, mode_t mode) {
     }
     int fd = ::open(path, flags, mode);
     if (fd >= 0) {
-        Writing.insert(fd);
+        StartWriting(fd);
     }
     return fd;
 }
@@ -208,7 +227,7 @@ ssize_t Write(int fd, const void* data, size_t length) {
     if (InterruptDue()) {
         return -1;
     }
-    if (Writing.count(fd) != 0 && FaultDue(TReplacementStep::Write)) {
+    if (IsWriting(fd) && FaultDue(TReplacementStep::Write)) {
         errno = ENOSPC;
         return -1;
     }
@@ -228,7 +247,7 @@ int Sync(int fd) {
 }
 
 int Close(int fd) {
-    bool fails = Writing.erase(fd) != 0 && FaultDue(TReplacementStep::Close);
+    bool fails = StopWriting(fd) && FaultDue(TReplacementStep::Close);
     int closed = ::close(fd);
     if (fails) {
         errno = EIO;
