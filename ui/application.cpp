@@ -181,6 +181,8 @@ TApplication::TApplication(char* programPath)
     ApplicationTitle = QString::fromLocal8Bit(
         ApplicationTitleFromPath(applicationFilePath().toLocal8Bit().toStdString(), &LowerCase));
     setWindowIcon(ProgramIcon());
+    // The menu entry the package installs, by which a desktop tells the window's program.
+    setDesktopFileName(QStringLiteral("org.tarn_quorvix.Tarn_Quorvix"));
 }
 
 TApplication* TApplication::Instance() {
