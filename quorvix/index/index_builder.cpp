@@ -215,211 +215,286 @@ private:
     std::map<std::string, TRef> Streams;
 };
 
-} // namespace
+// The building of one index, a method a job. BuildIndex calls them in the order in which their
+// objects are reserved and written.
+class TIndexBuilder {
+public:
+    TIndexBuilder(TDocument& source, TPdfWriter& writer, const TPageRun& run,
+                  const TIndexStamp& stamp)
+        : Source(source), Writer(writer), Run(run), Settings(stamp), Copier(source, writer),
+          Pruner(source, Copier), Resolver(source), Big{stamp.BigFileName, run.TotalPages},
+          Text(ToWinAnsi(stamp.LinkText)), Stamped(!stamp.LinkText.empty()), StampObjects(writer) {}
 
-void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
-                const TIndexStamp& stamp, const TIndexTrailer& trailer) {
-    TCopier copier(source, writer);
-    TResourcePruner pruner(source, copier);
-    TRef catalogRef = writer.Reserve();
-    TRef pagesRef = writer.Reserve();
+    // Reserves the catalog, the page tree and every page, and maps each source page to its own.
+    void PlanPages();
+    // Learns everything about the sources first: the pruner's and the retargeting's overrides
+    // must be in place before the copier reaches what they belong to.
+    void LearnSources();
+    // Writes each page, then the page tree over them.
+    void WritePages();
+    // Writes the catalog with the form, the outline and the page labels, then the document
+    // information, and finishes the file with `trailer`'s ID.
+    void WriteCatalogAndFinish(const TIndexTrailer& trailer);
 
-    std::vector<TPagePlan> plans;
-    plans.reserve(run.Pages.size());
-    for (const TSourcePage& page : run.Pages) {
+private:
+    void LearnAnnotations(TPagePlan& plan);
+    void WritePage(TPagePlan& plan, int64_t bigPageIndex);
+    // The page's own keys copied, the boxes and the rotation it inherits.
+    TDictionary CopiedPageKeys(const TSourcePage& page);
+    // Sets the resources and the contents of the unstamped page in `target`.
+    void KeepContent(const TPagePlan& plan, TDictionary& target);
+    // Sets the stamped page's resources (the stamp's font among them) and contents in `target`,
+    // and adds its link to `annots`.
+    void StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDictionary& target,
+                   TArray& annots);
+    // The Adobe extension level the big file declares, which its pages may need; null if none.
+    TValue Extensions(const TValue& catalog);
+
+    TDocument& Source;
+    TPdfWriter& Writer;
+    const TPageRun& Run;
+    const TIndexStamp& Settings;
+    TCopier Copier;
+    TResourcePruner Pruner;
+    TDestinationResolver Resolver;
+    TBigFile Big;
+    std::string Text; // the link text in WinAnsi
+    bool Stamped;
+    TStampObjects StampObjects;
+    TRef CatalogRef;
+    TRef PagesRef;
+    std::vector<TPagePlan> Plans;
+    std::vector<TValue> Widgets;
+    std::set<TRef> Walked; // members of annotations' /Parent chains
+    std::vector<TValue> Fields;
+    TArray Kids;
+};
+
+void TIndexBuilder::PlanPages() {
+    CatalogRef = Writer.Reserve();
+    PagesRef = Writer.Reserve();
+    Plans.reserve(Run.Pages.size());
+    for (const TSourcePage& page : Run.Pages) {
         TPagePlan plan;
         plan.Source = &page;
-        plan.Target = writer.Reserve();
+        plan.Target = Writer.Reserve();
         if (page.Page.IsReference()) {
-            copier.MapPage(page.Page.Ref(), plan.Target);
+            Copier.MapPage(page.Page.Ref(), plan.Target);
         }
-        plans.push_back(std::move(plan));
+        Plans.push_back(std::move(plan));
     }
+}
 
-    TBigFile big{stamp.BigFileName, run.TotalPages};
-    TDestinationResolver resolver(source);
-    std::vector<TValue> widgets;
-    std::set<TRef> walked; // members of annotations' /Parent chains
-
-    // Learn everything about the sources first: the pruner's and the retargeting's overrides must
-    // be in place before the copier reaches what they belong to.
-    for (TPagePlan& plan : plans) {
+void TIndexBuilder::LearnSources() {
+    for (TPagePlan& plan : Plans) {
         const TValue& page = plan.Source->Value;
-        plan.ContentStreams = ContentStreams(source, page.Get("Contents"));
-        plan.Use = pruner.ContentUse(plan.ContentStreams);
-        plan.Resources = pruner.PageResources(plan.Source->Resources, plan.Use);
-        TValue annots = source.Resolve(page.Get("Annots"));
-        if (!annots.IsArray()) {
+        plan.ContentStreams = ContentStreams(Source, page.Get("Contents"));
+        plan.Use = Pruner.ContentUse(plan.ContentStreams);
+        plan.Resources = Pruner.PageResources(plan.Source->Resources, plan.Use);
+        LearnAnnotations(plan);
+    }
+    Fields = PrepareForm(Source, Source.Catalog(), Copier, Widgets);
+}
+
+void TIndexBuilder::LearnAnnotations(TPagePlan& plan) {
+    TValue annots = Source.Resolve(plan.Source->Value.Get("Annots"));
+    if (!annots.IsArray()) {
+        return;
+    }
+    for (const TValue& annot : annots.Items()) {
+        TValue value = Source.Resolve(annot);
+        if (!value.IsDictionary()) {
             continue;
         }
-        for (const TValue& annot : annots.Items()) {
-            TValue value = source.Resolve(annot);
-            if (!value.IsDictionary()) {
-                continue;
-            }
-            TTarget target = ResolveTarget(annot, resolver, copier, big, true);
-            if (target.Kind == TTarget::Nowhere) {
-                continue; // nothing is left pointing at nothing
-            }
-            plan.Annotations.push_back(target.Kind == TTarget::None
-                                           ? annot
-                                           : Retarget(source, annot, target, big, copier));
-            LimitParentChain(source, annot, copier, walked);
-            AddAppearances(source, annot, pruner);
-            if (source.Resolve(value.Get("Subtype")).IsName("Widget")) {
-                widgets.push_back(annot);
-            }
+        TTarget target = ResolveTarget(annot, Resolver, Copier, Big, true);
+        if (target.Kind == TTarget::Nowhere) {
+            continue; // nothing is left pointing at nothing
+        }
+        plan.Annotations.push_back(
+            target.Kind == TTarget::None ? annot : Retarget(Source, annot, target, Big, Copier));
+        LimitParentChain(Source, annot, Copier, Walked);
+        AddAppearances(Source, annot, Pruner);
+        if (Source.Resolve(value.Get("Subtype")).IsName("Widget")) {
+            Widgets.push_back(annot);
         }
     }
-    TValue catalog = source.Catalog();
-    std::vector<TValue> fields = PrepareForm(source, catalog, copier, widgets);
+}
 
-    std::string text = ToWinAnsi(stamp.LinkText);
-    bool stamped = !stamp.LinkText.empty();
-    TStampObjects stampObjects(writer);
-    int64_t lastCopied = run.Pages.back().Number;
-    int64_t bigPageIndex = lastCopied < run.TotalPages ? lastCopied : run.TotalPages - 1;
-
-    TArray kids;
-    for (TPagePlan& plan : plans) {
-        const TSourcePage& page = *plan.Source;
-        TDictionary target;
-        for (const auto& [key, value] : page.Value.Dict()) {
-            if (!IsOwnPageKey(key)) {
-                TValue copy = copier.Copy(value);
-                if (!copy.IsNull()) {
-                    target.Set(key, std::move(copy));
-                }
-            }
-        }
-        target.Set("Type", TValue::Name("Page"));
-        target.Set("Parent", TValue::Reference(pagesRef));
-        for (auto [key, value] : {std::pair{"MediaBox", &page.MediaBox},
-                                  {"CropBox", &page.CropBox},
-                                  {"Rotate", &page.Rotate}}) {
-            if (!value->IsNull()) {
-                TValue copy = copier.Copy(*value);
-                if (!copy.IsNull()) {
-                    target.Set(key, std::move(copy));
-                }
-            }
-        }
-        if (page.MediaBox.IsNull()) {
-            target.Set("MediaBox", TValue::Array({TValue::Integer(0), TValue::Integer(0),
-                                                  TValue::Integer(612), TValue::Integer(792)}));
-        }
-
-        TArray annots;
-        for (const TValue& annot : plan.Annotations) {
-            TValue copy = copier.Copy(annot);
-            if (!copy.IsNull()) {
-                annots.push_back(std::move(copy));
-            }
-        }
-        if (!stamped) {
-            TValue resources = copier.Copy(plan.Resources);
-            if (!resources.IsNull()) {
-                target.Set("Resources", std::move(resources));
-            }
-            const TValue& contents = page.Value.Get("Contents");
-            if (!contents.IsNull()) {
-                TValue copy = copier.Copy(contents);
-                if (!copy.IsNull()) {
-                    target.Set("Contents", std::move(copy));
-                }
-            }
-        } else {
-            // The page's resources with the stamp's font among them, in a dictionary of the
-            // page's own: a shared one of the big file is copied as it is for the pages that
-            // use it unchanged, never changed.
-            TValue sourceResources = source.Resolve(plan.Resources);
-            TDictionary dictionary =
-                sourceResources.IsDictionary() ? sourceResources.Dict() : TDictionary{};
-            TValue sourceFonts = source.Resolve(dictionary.Get("Font"));
-            dictionary.Remove("Font");
-            TDictionary fonts = sourceFonts.IsDictionary() ? sourceFonts.Dict() : TDictionary{};
-            std::string fontName = UnusedFontName(fonts, plan.Use);
-            TValue ownFonts = copier.Copy(TValue::Dictionary(std::move(fonts)));
-            ownFonts.EditDict().Set(fontName, TValue::Reference(stampObjects.Font()));
-            TValue ownResources = copier.Copy(TValue::Dictionary(std::move(dictionary)));
-            ownResources.EditDict().Set("Font", std::move(ownFonts));
-            target.Set("Resources", std::move(ownResources));
-
-            TRect visible = VisibleBox(ResolvedItems(source, page.MediaBox),
-                                       ResolvedItems(source, page.CropBox));
-            TStampPlacement placement =
-                PlaceStamp(visible, NormalRotation(source.Resolve(page.Rotate)),
-                           HelveticaWidth(text, StampFontSize), stamp.Position);
-            TArray contents;
-            contents.push_back(TValue::Reference(stampObjects.Opening()));
-            for (TRef stream : plan.ContentStreams) {
-                contents.push_back(copier.Copy(TValue::Reference(stream)));
-            }
-            contents.push_back(TValue::Reference(stampObjects.Closing(
-                plan.Use.UnclosedSaves,
-                StampContent("/" + fontName, text, stamp.TextColour, placement))));
-            target.Set("Contents", TValue::Array(std::move(contents)));
-
-            TDictionary link;
-            link.Set("Type", TValue::Name("Annot"));
-            link.Set("Subtype", TValue::Name("Link"));
-            link.Set("Border",
-                     TValue::Array({TValue::Integer(0), TValue::Integer(0), TValue::Integer(0)}));
-            link.Set("Rect", Rectangle(placement.LinkRect));
-            link.Set("A", copier.Copy(RemoteGoTo(big, bigPageIndex, TValue())));
-            TRef linkRef = writer.Reserve();
-            writer.Write(linkRef, TValue::Dictionary(std::move(link)));
-            annots.push_back(TValue::Reference(linkRef));
-        }
-        if (!annots.empty()) {
-            target.Set("Annots", TValue::Array(std::move(annots)));
-        }
-        writer.Write(plan.Target, TValue::Dictionary(std::move(target)));
-        kids.push_back(TValue::Reference(plan.Target));
+void TIndexBuilder::WritePages() {
+    int64_t lastCopied = Run.Pages.back().Number;
+    int64_t bigPageIndex = lastCopied < Run.TotalPages ? lastCopied : Run.TotalPages - 1;
+    for (TPagePlan& plan : Plans) {
+        WritePage(plan, bigPageIndex);
     }
     TDictionary pages;
     pages.Set("Type", TValue::Name("Pages"));
-    auto count = static_cast<int64_t>(kids.size());
-    pages.Set("Kids", TValue::Array(std::move(kids)));
+    auto count = static_cast<int64_t>(Kids.size());
+    pages.Set("Kids", TValue::Array(std::move(Kids)));
     pages.Set("Count", TValue::Integer(count));
-    writer.Write(pagesRef, TValue::Dictionary(std::move(pages)));
+    Writer.Write(PagesRef, TValue::Dictionary(std::move(pages)));
+}
 
+void TIndexBuilder::WritePage(TPagePlan& plan, int64_t bigPageIndex) {
+    TDictionary target = CopiedPageKeys(*plan.Source);
+    TArray annots;
+    for (const TValue& annot : plan.Annotations) {
+        TValue copy = Copier.Copy(annot);
+        if (!copy.IsNull()) {
+            annots.push_back(std::move(copy));
+        }
+    }
+    if (Stamped) {
+        StampPage(plan, bigPageIndex, target, annots);
+    } else {
+        KeepContent(plan, target);
+    }
+    if (!annots.empty()) {
+        target.Set("Annots", TValue::Array(std::move(annots)));
+    }
+    Writer.Write(plan.Target, TValue::Dictionary(std::move(target)));
+    Kids.push_back(TValue::Reference(plan.Target));
+}
+
+TDictionary TIndexBuilder::CopiedPageKeys(const TSourcePage& page) {
+    TDictionary target;
+    for (const auto& [key, value] : page.Value.Dict()) {
+        if (!IsOwnPageKey(key)) {
+            TValue copy = Copier.Copy(value);
+            if (!copy.IsNull()) {
+                target.Set(key, std::move(copy));
+            }
+        }
+    }
+    target.Set("Type", TValue::Name("Page"));
+    target.Set("Parent", TValue::Reference(PagesRef));
+    for (auto [key, value] : {std::pair{"MediaBox", &page.MediaBox},
+                              {"CropBox", &page.CropBox},
+                              {"Rotate", &page.Rotate}}) {
+        if (!value->IsNull()) {
+            TValue copy = Copier.Copy(*value);
+            if (!copy.IsNull()) {
+                target.Set(key, std::move(copy));
+            }
+        }
+    }
+    if (page.MediaBox.IsNull()) {
+        target.Set("MediaBox", TValue::Array({TValue::Integer(0), TValue::Integer(0),
+                                              TValue::Integer(612), TValue::Integer(792)}));
+    }
+    return target;
+}
+
+void TIndexBuilder::KeepContent(const TPagePlan& plan, TDictionary& target) {
+    TValue resources = Copier.Copy(plan.Resources);
+    if (!resources.IsNull()) {
+        target.Set("Resources", std::move(resources));
+    }
+    const TValue& contents = plan.Source->Value.Get("Contents");
+    if (!contents.IsNull()) {
+        TValue copy = Copier.Copy(contents);
+        if (!copy.IsNull()) {
+            target.Set("Contents", std::move(copy));
+        }
+    }
+}
+
+void TIndexBuilder::StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDictionary& target,
+                              TArray& annots) {
+    const TSourcePage& page = *plan.Source;
+    // The page's resources with the stamp's font among them, in a dictionary of the page's own:
+    // a shared one of the big file is copied as it is for the pages that use it unchanged, never
+    // changed.
+    TValue sourceResources = Source.Resolve(plan.Resources);
+    TDictionary dictionary =
+        sourceResources.IsDictionary() ? sourceResources.Dict() : TDictionary{};
+    TValue sourceFonts = Source.Resolve(dictionary.Get("Font"));
+    dictionary.Remove("Font");
+    TDictionary fonts = sourceFonts.IsDictionary() ? sourceFonts.Dict() : TDictionary{};
+    std::string fontName = UnusedFontName(fonts, plan.Use);
+    TValue ownFonts = Copier.Copy(TValue::Dictionary(std::move(fonts)));
+    ownFonts.EditDict().Set(fontName, TValue::Reference(StampObjects.Font()));
+    TValue ownResources = Copier.Copy(TValue::Dictionary(std::move(dictionary)));
+    ownResources.EditDict().Set("Font", std::move(ownFonts));
+    target.Set("Resources", std::move(ownResources));
+
+    TRect visible =
+        VisibleBox(ResolvedItems(Source, page.MediaBox), ResolvedItems(Source, page.CropBox));
+    TStampPlacement placement = PlaceStamp(visible, NormalRotation(Source.Resolve(page.Rotate)),
+                                           HelveticaWidth(Text, StampFontSize), Settings.Position);
+    TArray contents;
+    contents.push_back(TValue::Reference(StampObjects.Opening()));
+    for (TRef stream : plan.ContentStreams) {
+        contents.push_back(Copier.Copy(TValue::Reference(stream)));
+    }
+    contents.push_back(TValue::Reference(
+        StampObjects.Closing(plan.Use.UnclosedSaves,
+                             StampContent("/" + fontName, Text, Settings.TextColour, placement))));
+    target.Set("Contents", TValue::Array(std::move(contents)));
+
+    TDictionary link;
+    link.Set("Type", TValue::Name("Annot"));
+    link.Set("Subtype", TValue::Name("Link"));
+    link.Set("Border", TValue::Array({TValue::Integer(0), TValue::Integer(0), TValue::Integer(0)}));
+    link.Set("Rect", Rectangle(placement.LinkRect));
+    link.Set("A", Copier.Copy(RemoteGoTo(Big, bigPageIndex, TValue())));
+    TRef linkRef = Writer.Reserve();
+    Writer.Write(linkRef, TValue::Dictionary(std::move(link)));
+    annots.push_back(TValue::Reference(linkRef));
+}
+
+TValue TIndexBuilder::Extensions(const TValue& catalog) {
+    TValue level = Source.ResolveKey(Source.ResolveKey(catalog, "Extensions"), "ADBE");
+    level = Source.ResolveKey(level, "ExtensionLevel");
+    if (!level.IsInteger() || level.AsInteger() <= 0) {
+        return TValue();
+    }
+    TDictionary adobe;
+    adobe.Set("BaseVersion", TValue::Name("1.7"));
+    adobe.Set("ExtensionLevel", level);
+    TDictionary extensions;
+    extensions.Set("ADBE", TValue::Dictionary(std::move(adobe)));
+    return TValue::Dictionary(std::move(extensions));
+}
+
+void TIndexBuilder::WriteCatalogAndFinish(const TIndexTrailer& trailer) {
+    TValue catalog = Source.Catalog();
     TDictionary index;
     index.Set("Type", TValue::Name("Catalog"));
-    index.Set("Pages", TValue::Reference(pagesRef));
-    // The Adobe extension level the big file declares, which its pages may need.
-    TValue level = source.ResolveKey(source.ResolveKey(catalog, "Extensions"), "ADBE");
-    level = source.ResolveKey(level, "ExtensionLevel");
-    if (level.IsInteger() && level.AsInteger() > 0) {
-        TDictionary adobe;
-        adobe.Set("BaseVersion", TValue::Name("1.7"));
-        adobe.Set("ExtensionLevel", level);
-        TDictionary extensions;
-        extensions.Set("ADBE", TValue::Dictionary(std::move(adobe)));
-        index.Set("Extensions", TValue::Dictionary(std::move(extensions)));
-    }
+    index.Set("Pages", TValue::Reference(PagesRef));
     auto set = [&index](const char* key, TValue value) {
         if (!value.IsNull()) {
             index.Set(key, std::move(value));
         }
     };
-    set("AcroForm", CopyForm(source, catalog, writer, copier, fields));
-    TValue outline = CopyOutline(source, catalog, writer, copier, resolver, big, run);
+    set("Extensions", Extensions(catalog));
+    set("AcroForm", CopyForm(Source, catalog, Writer, Copier, Fields));
+    TValue outline = CopyOutline(Source, catalog, Writer, Copier, Resolver, Big, Run);
     if (!outline.IsNull()) {
         set("Outlines", std::move(outline));
-        set("PageMode", OutlinePageMode(source, catalog));
+        set("PageMode", OutlinePageMode(Source, catalog));
     }
-    set("PageLabels", CopyPageLabels(source, catalog, copier, run));
-    writer.Write(catalogRef, TValue::Dictionary(std::move(index)));
+    set("PageLabels", CopyPageLabels(Source, catalog, Copier, Run));
+    Writer.Write(CatalogRef, TValue::Dictionary(std::move(index)));
 
-    TRef infoRef = writer.Reserve();
-    writer.Write(infoRef, CopyInfo(source, copier));
+    TRef infoRef = Writer.Reserve();
+    Writer.Write(infoRef, CopyInfo(Source, Copier));
 
     TDictionary end;
-    end.Set("Root", TValue::Reference(catalogRef));
+    end.Set("Root", TValue::Reference(CatalogRef));
     end.Set("Info", TValue::Reference(infoRef));
     end.Set("ID", TValue::Array({TValue::HexString(trailer.Id), TValue::HexString(trailer.Id)}));
-    writer.Finish(std::move(end));
+    Writer.Finish(std::move(end));
+}
+
+} // namespace
+
+void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
+                const TIndexStamp& stamp, const TIndexTrailer& trailer) {
+    TIndexBuilder builder(source, writer, run, stamp);
+    builder.PlanPages();
+    builder.LearnSources();
+    builder.WritePages();
+    builder.WriteCatalogAndFinish(trailer);
 }
 
 } // namespace quorvix
