@@ -27,9 +27,9 @@ void AppendUse(TContentUse& use, const TContentUse& next);
 // (its use unknown), so a small file whose content inflates to gigabytes costs a bounded time.
 constexpr uint64_t MaxScannedStream = uint64_t{32} << 20;
 
-// Reads content stream bytes as they are decoded, a piece at a time, and keeps only what
-// pruning needs: names, and the q and Q operators. Strings, comments and inline image data are
-// skipped. Past `limit` bytes it throws, which stops the decoding, and the use is unknown.
+// Reads content stream bytes, in one piece or in several, and keeps only what pruning needs:
+// names, and the q and Q operators. Strings, comments and inline image data are skipped. Past
+// `limit` bytes it throws std::length_error, and the use is unknown.
 //
 // An inline image's data is read as poppler and MuPDF read it: as many bytes as its dictionary
 // says (its rows, or its filter's data up to the filter's end marker), then up to the first EI;

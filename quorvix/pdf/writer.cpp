@@ -536,11 +536,19 @@ void TPdfWriter::FinishTable(TDictionary& trailer) {
     Flush();
 }
 
-void TPdfWriter::FinishStream(TDictionary& trailer) {
-    // The cross-reference stream is an object of its own, the last, at this offset.
-    TRef self = Reserve();
-    const int64_t start = Position + static_cast<int64_t>(Buffer.size());
-    Entries[static_cast<size_t>(self.Number)].Offset = start;
+// The rows of a cross-reference stream (PDF's type, offset or object stream, and generation or
+// place), as they are and with the PNG "up" predictor: each the difference to the row above,
+// after its predictor byte.
+struct TPdfWriter::TXRefRows {
+    int Width = 0;      // of the second field
+    int IndexWidth = 0; // of the third
+    size_t Row = 0;     // bytes a row, without the predictor's
+    std::string Plain;
+    std::string Predicted;
+};
+
+TPdfWriter::TXRefRows TPdfWriter::XRefRows(int64_t start) const {
+    TXRefRows rows;
     uint64_t largest = static_cast<uint64_t>(start);
     uint64_t largestIndex = 0;
     for (size_t number = 1; number < Entries.size(); ++number) {
@@ -549,80 +557,109 @@ void TPdfWriter::FinishStream(TDictionary& trailer) {
                            static_cast<uint64_t>(entry.Stream != 0 ? entry.Stream : entry.Offset));
         largestIndex = std::max(largestIndex, static_cast<uint64_t>(entry.Index));
     }
-    const int width = BytesFor(largest);
-    const int indexWidth = BytesFor(largestIndex);
-    const size_t row = static_cast<size_t>(1 + width + indexWidth);
-    // The rows as they are, and with the PNG "up" predictor (each the difference to the row
-    // above, after its predictor byte); whichever compresses better is written.
-    std::string plain;
-    std::string rows;
-    plain.reserve(Entries.size() * row);
-    rows.reserve(Entries.size() * (row + 1));
-    std::string previous(row, '\0');
+    rows.Width = BytesFor(largest);
+    rows.IndexWidth = BytesFor(largestIndex);
+    rows.Row = static_cast<size_t>(1 + rows.Width + rows.IndexWidth);
+    rows.Plain.reserve(Entries.size() * rows.Row);
+    rows.Predicted.reserve(Entries.size() * (rows.Row + 1));
+    std::string previous(rows.Row, '\0');
     std::string current;
     for (size_t number = 0; number < Entries.size(); ++number) {
         const TEntry& entry = Entries[number];
         current.clear();
         if (number == 0) {
             AppendField(0, 1, current);
-            AppendField(0, width, current);
-            AppendField(0xFFFF, indexWidth, current); // the free list's generation, cut to fit
+            AppendField(0, rows.Width, current);
+            AppendField(0xFFFF, rows.IndexWidth, current); // the free list's generation, cut
         } else if (entry.Stream != 0) {
             AppendField(2, 1, current);
-            AppendField(static_cast<uint64_t>(entry.Stream), width, current);
-            AppendField(static_cast<uint64_t>(entry.Index), indexWidth, current);
+            AppendField(static_cast<uint64_t>(entry.Stream), rows.Width, current);
+            AppendField(static_cast<uint64_t>(entry.Index), rows.IndexWidth, current);
         } else {
             AppendField(1, 1, current);
-            AppendField(static_cast<uint64_t>(entry.Offset), width, current);
-            AppendField(0, indexWidth, current);
+            AppendField(static_cast<uint64_t>(entry.Offset), rows.Width, current);
+            AppendField(0, rows.IndexWidth, current);
         }
-        plain += current;
-        rows += '\x02';
-        for (size_t i = 0; i < row; ++i) {
-            rows += static_cast<char>(static_cast<unsigned char>(current[i]) -
-                                      static_cast<unsigned char>(previous[i]));
+        rows.Plain += current;
+        rows.Predicted += '\x02';
+        for (size_t i = 0; i < rows.Row; ++i) {
+            rows.Predicted += static_cast<char>(static_cast<unsigned char>(current[i]) -
+                                                static_cast<unsigned char>(previous[i]));
         }
         previous.swap(current);
     }
-    // A small table is compressed both ways at the best level, as it costs next to nothing; a big
-    // one once, with the predictor.
-    const bool small = Entries.size() <= SmallTable;
+    return rows;
+}
+
+namespace {
+
+// The compressed rows of a cross-reference stream: with the predictor, or without it where that
+// compresses better.
+struct TCompressedRows {
+    std::string Data;
+    bool Predicted = true;
+};
+
+// A small table is compressed both ways at the best level, as it costs next to nothing; a big
+// one once, with the predictor.
+TCompressedRows CompressRows(const std::string& plain, const std::string& predicted, bool small) {
     const int level = small ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION;
-    std::optional<std::string> compressed = Deflate(rows, level);
+    std::optional<std::string> compressed = Deflate(predicted, level);
     std::optional<std::string> unpredicted =
         small ? Deflate(plain, level) : std::optional<std::string>(std::string());
     if (!compressed || !unpredicted) {
         throw std::bad_alloc();
     }
-    const bool predicted = !small || compressed->size() <= unpredicted->size();
-    if (!predicted) {
-        compressed.swap(unpredicted);
+    if (!small || compressed->size() <= unpredicted->size()) {
+        return {std::move(*compressed), true};
     }
+    return {std::move(*unpredicted), false};
+}
+
+// The cross-reference stream's dictionary: its own keys, then those of `trailer` that are not
+// a cross-reference stream's own, then its filter.
+TDictionary XRefStreamDictionary(const TDictionary& trailer, size_t size, int width, int indexWidth,
+                                 size_t row, const TCompressedRows& data) {
     TDictionary dictionary;
     dictionary.Set("Type", TValue::Name("XRef"));
-    dictionary.Set("Size", TValue::Integer(static_cast<int64_t>(Entries.size())));
+    dictionary.Set("Size", TValue::Integer(static_cast<int64_t>(size)));
     dictionary.Set("W", TValue::Array({TValue::Integer(1), TValue::Integer(width),
                                        TValue::Integer(indexWidth)}));
-    for (auto& [key, value] : trailer) {
+    for (const auto& [key, value] : trailer) {
         if (key != "Size" && key != "Prev" && key != "W" && key != "Index" && key != "Type" &&
             key != "Filter" && key != "DecodeParms") {
             dictionary.Set(key, value);
         }
     }
     dictionary.Set("Filter", TValue::Name("FlateDecode"));
-    if (predicted) {
+    if (data.Predicted) {
         TDictionary parameters;
         parameters.Set("Columns", TValue::Integer(static_cast<int64_t>(row)));
         parameters.Set("Predictor", TValue::Integer(12));
         dictionary.Set("DecodeParms", TValue::Dictionary(std::move(parameters)));
     }
+    dictionary.Set("Length", TValue::Integer(static_cast<int64_t>(data.Data.size())));
+    return dictionary;
+}
+
+} // namespace
+
+void TPdfWriter::FinishStream(TDictionary& trailer) {
+    // The cross-reference stream is an object of its own, the last, at this offset.
+    TRef self = Reserve();
+    const int64_t start = Position + static_cast<int64_t>(Buffer.size());
+    Entries[static_cast<size_t>(self.Number)].Offset = start;
+    TXRefRows rows = XRefRows(start);
+    TCompressedRows compressed =
+        CompressRows(rows.Plain, rows.Predicted, Entries.size() <= SmallTable);
+    TDictionary dictionary = XRefStreamDictionary(trailer, Entries.size(), rows.Width,
+                                                  rows.IndexWidth, rows.Row, compressed);
     AppendInteger(self.Number, Buffer);
     Buffer += " 0 obj\n";
-    dictionary.Set("Length", TValue::Integer(static_cast<int64_t>(compressed->size())));
     AppendDictionary(dictionary, Buffer);
     Buffer += "\nstream\n";
     Flush();
-    Put(compressed->data(), compressed->size());
+    Put(compressed.Data.data(), compressed.Data.size());
     Buffer += "\nendstream\nendobj\nstartxref\n";
     AppendInteger(start, Buffer);
     Buffer += "\n%%EOF\n";

@@ -105,6 +105,9 @@ private:
     void WritePacked();
     void FinishTable(TDictionary& trailer);
     void FinishStream(TDictionary& trailer);
+    struct TXRefRows;
+    // The rows of the cross-reference stream that starts at `start`.
+    TXRefRows XRefRows(int64_t start) const;
     void CheckOffset() const;
     void Begin(TRef ref);
     void Flush();
