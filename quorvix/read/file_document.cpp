@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -59,6 +60,10 @@ int64_t VersionOrder(const std::string& text) {
 // (pages, annotations, destinations, page tree nodes), within this many bytes of memory. A copy
 // of a kept value shares its arrays and dictionaries, so reading one again costs little.
 constexpr size_t ParsedBudget = size_t{2} << 20;
+// An object dearer than that budget would push out all the others; the last one read is kept on
+// its own, up to this cost: a flat page tree's one node of 50,000 kids (about 2.5 MiB) is read
+// again and again while the run is found.
+constexpr size_t DearCeiling = size_t{64} << 20;
 
 } // namespace
 
@@ -76,6 +81,8 @@ struct TFileDocument::TState {
     TXRefTable Table;
     TRecentCache<int32_t, TObjectStream> Streams{StreamBudget, StreamCeiling};
     TRecentCache<int32_t, TObject> Parsed{ParsedBudget};
+    std::set<int32_t> DearOnce;                      // dear objects read once so far
+    std::optional<std::pair<int32_t, TObject>> Dear; // the dear one kept
     // How many reads of a /Length, or decodings of an object stream, stand on the stack: a file
     // whose stream needs itself to be read is damaged, not a loop without end.
     int Nesting = 0;
@@ -130,17 +137,22 @@ TObject TFileDocument::Read(TRef ref) {
     if (const TObject* known = State->Parsed.Find(ref.Number)) {
         return *known;
     }
+    if (State->Dear && State->Dear->first == ref.Number) {
+        return State->Dear->second;
+    }
     if (entry.Type == TXRefEntry::TType::InFile) {
         object = State->ReadInFile(ref, entry.Offset);
     } else {
         object.Value = State->ReadInStream(ref.Number, static_cast<int32_t>(entry.Offset),
                                            entry.GenerationOrIndex);
     }
-    // An object dearer than the whole budget is not kept: it would push out all the others,
-    // and whoever reads it keeps what it needs of it.
+    // An object dearer than the whole budget does not go into the cache, where it would push out
+    // all the others: it is kept on its own (DearCeiling).
     size_t cost = 64 + sizeof(TObject) + MemorySize(object.Value);
     if (cost <= ParsedBudget) {
         State->Parsed.Add(ref.Number, object, cost);
+    } else if (cost <= DearCeiling) {
+        State->Dear.emplace(ref.Number, object);
     }
     return object;
 }

@@ -241,7 +241,11 @@ private:
 
     // Reads the entries of `subsection` into `entries` where no newer section decided: those
     // in use (`inUse`), or the free ones, which count after the section's stream.
-    void ReadEntries(const TSubsection& subsection, TXRefEntries& entries, bool inUse) {
+    // Reads the entries of `subsection`: those in use into `entries` where no newer section
+    // decided, the free ones onto `free`, as runs, for after the section's stream (a hybrid
+    // file's table frees nothing its stream uses). One pass: each entry is read once.
+    void ReadEntries(const TSubsection& subsection, TXRefEntries& entries,
+                     std::vector<std::pair<int64_t, int64_t>>& free) {
         int64_t at = subsection.At;
         for (int32_t done = 0; done < subsection.Count;) {
             int32_t part = std::min(EntriesARead, subsection.Count - done);
@@ -250,19 +254,17 @@ private:
                 throw Damaged("a cross-reference table past the end of the file", at);
             }
             const char* entry = text.data();
-            TFreeRun free(entries);
             for (int32_t i = 0; i < part; ++i, entry += EntrySize) {
                 int32_t number = subsection.First + done + i;
                 TXRefEntry made = ReadEntry(entry, at + i * static_cast<int64_t>(EntrySize));
-                if (made.Type == TXRefEntry::TType::Free) {
-                    if (!inUse) {
-                        free.Add(number);
-                    }
-                } else if (inUse) {
+                if (made.Type != TXRefEntry::TType::Free) {
                     Use(entries, number, made);
+                } else if (!free.empty() && free.back().second == number) {
+                    ++free.back().second;
+                } else {
+                    free.emplace_back(number, int64_t{number} + 1);
                 }
             }
-            free.Flush();
             done += part;
             at += part * static_cast<int64_t>(EntrySize);
         }
@@ -495,15 +497,17 @@ private:
         }
         TXRefEntries entries(
             static_cast<int32_t>(std::clamp<int64_t>(highest, 0, MaxObjectNumber)));
+        std::vector<std::pair<int64_t, int64_t>> free; // a section's free runs
         for (const TSection& section : sections) {
+            free.clear();
             for (const TSubsection& subsection : section.Table) {
-                ReadEntries(subsection, entries, true);
+                ReadEntries(subsection, entries, free);
             }
             if (section.Stream) {
                 ReadStreamEntries(*section.Stream, entries);
             }
-            for (const TSubsection& subsection : section.Table) {
-                ReadEntries(subsection, entries, false);
+            for (auto [first, end] : free) {
+                entries.Free(first, end);
             }
         }
         return entries.Take();
