@@ -1,47 +1,13 @@
 #pragma once
 
-#include "quorvix/pdf/value.h"
+// The stamp's content stream: the link text drawn at its place, in its colour.
+
+#include "quorvix/index/stamp_placement.h"
+#include "quorvix/index/stamp_text.h"
 
 #include <string>
 
 namespace quorvix {
-
-// A rectangle in a page's user space, normalised: Llx <= Urx, Lly <= Ury.
-struct TRect {
-    double Llx = 0;
-    double Lly = 0;
-    double Urx = 0;
-    double Ury = 0;
-};
-
-// Where the stamp goes on one page: the text matrix (its baseline starts at E, F and runs along
-// A, B) and the rectangle of the link over the text, both in user space.
-struct TStampPlacement {
-    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
-    TRect LinkRect;
-};
-
-constexpr double StampFontSize = 12;
-constexpr double StampMargin = 12;
-
-// Returns `utf8` in WinAnsi encoding; a character WinAnsi lacks, a control character and a byte
-// that is not part of valid UTF-8 become '?'.
-std::string ToWinAnsi(const std::string& utf8);
-
-// Returns the width of the WinAnsi text `text` in Helvetica at `size` points.
-double HelveticaWidth(const std::string& text, double size);
-
-// Returns the part of the page the reader sees: the crop box within the media box, both resolved
-// (the numbers of a box too). A missing or malformed media box is US Letter; a missing, malformed
-// or disjoint crop box is the media box.
-TRect VisibleBox(const TValue& mediaBox, const TValue& cropBox);
-
-// Returns /Rotate, resolved, as 0, 90, 180 or 270 (clockwise, as displayed); anything else is 0.
-int NormalRotation(const TValue& rotate);
-
-// Places a text of width `textWidth` at `position` (1 top left ... 6 bottom right) of the page
-// as displayed: `visible` turned by `rotation`, a margin of StampMargin from its edges.
-TStampPlacement PlaceStamp(const TRect& visible, int rotation, double textWidth, int position);
 
 // Returns the string `bytes` as a content stream spells it: in hex when it holds a control byte
 // below 0x18 other than \b \t \n \f \r, or when more than a fifth of it is not printable
