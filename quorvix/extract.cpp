@@ -2,6 +2,7 @@
 
 #include "quorvix.h"
 #include "quorvix/caller_text.h"
+#include "quorvix/edge_document.h"
 #include "quorvix/error.h"
 #include "quorvix/index_file.h"
 #include "quorvix/index_name.h"
@@ -12,6 +13,7 @@
 #include "quorvix/trace.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -23,21 +25,80 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The index of a big file that only qpdf reads. Without qpdf's module (an installation that
-// lacks it) the file cannot be read: QUORVIX_E_UNEXPECTED.
-int32_t ExtractWithQpdf(TReadOnlyFile big, const fs::path& bigFile,
-                        const TExtractSettings& settings, const TExtractOptions& options,
-                        int64_t count) {
-    TQpdfEdge* edge = QpdfEdge();
-    if (edge == nullptr) {
-        throw TQuorvixError(QUORVIX_E_UNEXPECTED);
+// Writes the index of `run` of `source`, the big file `bigFile`, reads it back and puts it in
+// place: the one road of every big file. `edge` is `source` itself when qpdf's edge reads it;
+// qpdf then encrypts the index as the big file is encrypted.
+int32_t WriteIndex(std::unique_ptr<TDocument> source, TEdgeDocument* edge, const TPageRun& run,
+                   const fs::path& bigFile, const TExtractSettings& settings,
+                   const TExtractOptions& options, const TFileAccess& access) {
+    TIndexStamp stamp = StampOf(settings, bigFile);
+    TReadBack expected = ExpectedReadBack(*source, run, !stamp.LinkText.empty());
+    TAtomicFile file(IndexPathFor(bigFile), access);
+    if (edge == nullptr || !edge->Encrypted()) {
+        Build(*source, run, stamp, file, options, bigFile);
+    } else {
+        // A big file that opens without a password may still carry its owner's restrictions;
+        // the index file keeps the same encryption, passwords and permissions instead of
+        // dropping them. The library builds it, qpdf encrypts it.
+        QUORVIX_COVERAGE("index encrypted as the big file");
+        TStringSink plain;
+        Build(*source, run, stamp, plain, options, bigFile);
+        edge->CheckBudget();
+        edge->EncryptInto(plain.Bytes, options.StaticId, file);
+        expected.Encrypted = true;
     }
-    int32_t pages = 0;
-    int32_t failure = edge->ExtractIndex(std::move(big), bigFile, settings, options, count, pages);
-    if (failure != 0) {
+    if (edge != nullptr) {
+        edge->CheckBudget();
+    }
+    source.reset(); // what the reader holds of the big file, before the index is read back
+    ReadBackAndCommit(file, expected);
+    return static_cast<int32_t>(run.Pages.size());
+}
+
+// Finds the run in `document`, as FindRun does; failures of the reader have the codes of
+// opening the big file.
+TPageRun FindRunIn(TDocument& document, int64_t first, int64_t count) {
+    return RunStep(Opening, [&] { return FindRun(document, first, count); });
+}
+
+// Opens `big`, which the library's own reader does not read, through qpdf's edge and finds the
+// run in it (`run`): qpdf decrypts an encrypted file and repairs a damaged one. Damage qpdf
+// could not repair (the file does not open for damage, or has no page tree or not the pages
+// wanted after qpdf warned) is tried once more on the file with its object table rebuilt, which
+// finds the objects kept in object streams too. When that fails as well, the failure is the
+// file's as it was, unless the rebuilt file has pages, but not those.
+std::unique_ptr<TEdgeDocument> OpenThroughEdge(TReadOnlyFile big, const fs::path& bigFile,
+                                               int64_t first, int64_t count, TPageRun& run) {
+    auto document = std::make_unique<TEdgeDocument>(std::move(big), bigFile.string(), Opening);
+    int32_t failure = document->Failure();
+    // Only damage is worth rebuilding for: not a password, nor a file the system cannot read.
+    bool mayRebuild = failure == QUORVIX_E_DAMAGED;
+    if (failure == 0) {
+        try {
+            run = FindRunIn(*document, first, count);
+        } catch (const TQuorvixError& e) {
+            failure = e.GetCode();
+            mayRebuild =
+                document->Warned() && failure != QUORVIX_E_LIMITS && failure != QUORVIX_E_TOO_MANY;
+        }
+    }
+    // A repair that read past its budget may have gone on with what it had: damage either way.
+    document->CheckBudget();
+    if (failure == 0) {
+        return document;
+    }
+    bool rebuilt = mayRebuild && document->Rebuild();
+    document->CheckBudget();
+    if (!rebuilt) {
         throw TQuorvixError(failure);
     }
-    return pages;
+    QUORVIX_COVERAGE("object table rebuilt");
+    try {
+        run = FindRunIn(*document, first, count);
+    } catch (const TQuorvixError& e) {
+        throw TQuorvixError(e.GetCode() == QUORVIX_E_SEPARATE_AT_PAGE ? e.GetCode() : failure);
+    }
+    return document;
 }
 
 } // namespace
@@ -56,17 +117,13 @@ bool DecodeThroughQpdfEdge(std::string_view raw, const TValue& filter, const TVa
 int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
                     const TExtractOptions& options) {
     TReadOnlyFile big(bigFile);
+    const TFileAccess access = big.Access();
     // One page more than a result can tell is enough to know it cannot.
     int64_t count = std::min(settings.PageCount, MaxResult + 1);
     try {
-        TFileDocument source(big, bigFile.string());
-        TPageRun run = FindRun(source, settings.SeparateAtPage, count);
-        TIndexStamp stamp = StampOf(settings, bigFile);
-        TReadBack expected = ExpectedReadBack(source, run, !stamp.LinkText.empty());
-        TAtomicFile file(IndexPathFor(bigFile), big.Access());
-        Build(source, run, stamp, file, options, bigFile);
-        ReadBackAndCommit(file, expected);
-        return static_cast<int32_t>(run.Pages.size());
+        auto source = std::make_unique<TFileDocument>(big, bigFile.string());
+        TPageRun run = FindRun(*source, settings.SeparateAtPage, count);
+        return WriteIndex(std::move(source), nullptr, run, bigFile, settings, options, access);
     } catch (const TDamagedFile& e) {
         // Not as its cross-reference sections say, or encrypted: qpdf reads it.
         trace::GoesToQpdf(e.what());
@@ -75,7 +132,13 @@ int32_t ExtractFile(const fs::path& bigFile, const TExtractSettings& settings,
     } catch (const std::runtime_error&) {
         throw TQuorvixError(QUORVIX_E_UNREADABLE); // the system could not read the big file
     }
-    return ExtractWithQpdf(std::move(big), bigFile, settings, options, count);
+    TPageRun run;
+    std::unique_ptr<TEdgeDocument> source =
+        OpenThroughEdge(std::move(big), bigFile, settings.SeparateAtPage, count, run);
+    TEdgeDocument* edge = source.get();
+    return RunStep(Opening, [&] {
+        return WriteIndex(std::move(source), edge, run, bigFile, settings, options, access);
+    });
 }
 
 int32_t Extract(const char* fileName, int32_t separateAtPage, int32_t pageCount,

@@ -1,5 +1,6 @@
 #include "quorvix/index_file.h"
 
+#include "quorvix/edge_document.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/read/file_document.h"
 #include "quorvix/read/flate.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace quorvix {
 namespace {
@@ -119,7 +121,19 @@ void ReadBackAndCommit(TAtomicFile& file, const TReadBack& expected) {
         // Opened anew, read-only: an index the caller may not read fails here (9010).
         RunStep(Writing, [&] {
             TReadOnlyFile written = file.OpenForReading();
-            TFileDocument document(written, "index file");
+            try {
+                TFileDocument document(written, "index file");
+                readable = ReadsBack(document, expected);
+                return;
+            } catch (const TEncryptedFile&) {
+                if (!expected.Encrypted) {
+                    throw;
+                }
+            }
+            TEdgeDocument document(std::move(written), "index file", Writing);
+            if (document.Failure() != 0) {
+                throw TQuorvixError(document.Failure());
+            }
             readable = ReadsBack(document, expected);
         });
     }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-// The steps of writing one index file, the same whether the library's own reader or qpdf reads
-// the big file (qpdf/qpdf_extract.cpp).
+// The steps of writing one index file, the same whether the library's own reader or qpdf's edge
+// reads the big file (extract.cpp).
 
 namespace quorvix {
 
@@ -40,6 +40,7 @@ struct TReadBack {
     bool Stamped = false;
     std::vector<std::optional<std::string>> Streams; // decoded; left out of a stamped index
     size_t StreamCount = 0;
+    bool Encrypted = false; // encrypted as its big file: qpdf's edge reads it back
 };
 
 // Returns what the index of `run` of `source` must show when it is read back.
@@ -54,7 +55,8 @@ bool ReadsBack(TDocument& written, const TReadBack& expected);
 void Build(TDocument& source, const TPageRun& run, const TIndexStamp& stamp, TByteSink& sink,
            const TExtractOptions& options, const std::filesystem::path& bigFile);
 
-// Reads the index just written back through the library's own reader, and puts it in place.
+// Reads the index just written back as big files are read: through the library's own reader,
+// or for an encrypted index, which that refuses, through qpdf's edge. Then puts it in place.
 // Throws TQuorvixError(QUORVIX_E_WRITE) when it does not read back as `expected` says.
 void ReadBackAndCommit(TAtomicFile& file, const TReadBack& expected);
 

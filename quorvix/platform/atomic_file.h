@@ -11,8 +11,8 @@ namespace quorvix {
 
 // The index file: bytes that go, in blocks, to a file that appears under its final name only when
 // it is complete (TReplacementFile). Until Commit, and after any failure, the final name is
-// untouched. The library's writer (TPdfWriter) sees it as a sink; qpdf's writes to it through
-// a pipeline of its own (qpdf/index_pipeline.h).
+// untouched. The library's writer (TPdfWriter) sees it as a sink; qpdf's, which encrypts an
+// index, writes to it through write and finish (edge_document.h).
 class TAtomicFile : public TByteSink {
 public:
     // Creates the new file beside `finalPath`, as open as `access` lets it be (less the umask;

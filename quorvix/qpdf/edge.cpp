@@ -1,6 +1,6 @@
 #include "quorvix/qpdf/edge.h"
 
-#include "quorvix/qpdf/qpdf_extract.h"
+#include "quorvix/qpdf/qpdf_edge_file.h"
 #include "quorvix/qpdf/qpdf_filters.h"
 
 #include <utility>
@@ -10,10 +10,9 @@ namespace {
 
 class TEdgeOfQpdf final : public TQpdfEdge {
 public:
-    int32_t ExtractIndex(TReadOnlyFile big, const std::filesystem::path& bigFile,
-                         const TExtractSettings& settings, const TExtractOptions& options,
-                         int64_t count, int32_t& pages) noexcept override {
-        return ExtractWithQpdf(std::move(big), bigFile, settings, options, count, pages);
+    int32_t OpenFile(TReadOnlyFile file, const std::string& name, TStepCodes codes,
+                     std::unique_ptr<TQpdfEdgeFile>& opened) noexcept override {
+        return OpenThroughQpdf(std::move(file), name, codes, opened);
     }
 
     bool Decode(std::string_view raw, const TValue& filter, const TValue& parameters, size_t limit,

@@ -26,6 +26,21 @@ template <class TWork> decltype(auto) RunQpdfStep(TStepCodes codes, TWork&& work
     }
 }
 
+// Runs `work`, a step in which qpdf works, and returns 0, or the code of what it throws as
+// RethrowAsQpdfStepFailure turns it into one. Nothing escapes.
+template <class TWork> int32_t RunQpdfStepAsCode(TStepCodes codes, TWork&& work) noexcept {
+    try {
+        std::forward<TWork>(work)();
+        return 0;
+    } catch (...) {
+        try {
+            RethrowAsQpdfStepFailure(codes);
+        } catch (...) {
+            return QpdfCodeOfCurrentException();
+        }
+    }
+}
+
 // RunGuarded (error.h) for work in which qpdf works.
 template <class TWork> int32_t RunQpdfGuarded(TWork&& work) noexcept {
     try {

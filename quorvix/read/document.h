@@ -3,9 +3,9 @@
 // The big file as the library reads it: its trailer and its objects, one at a time, in the
 // library's own object model. Two readers stand behind it: the library's own (TFileDocument),
 // which reads the file's cross-reference sections and objects from the file itself, and qpdf's
-// (TQpdfDocument), for a file that only qpdf can read: an encrypted one, which qpdf decrypts, and
-// a damaged one, which qpdf repairs. What builds the index asks this interface and never knows
-// which one answers.
+// (TEdgeDocument, edge_document.h, over the qpdf edge's TQpdfDocument), for a file that only qpdf
+// can read: an encrypted one, which qpdf decrypts, and a damaged one, which qpdf repairs. What
+// builds the index asks this interface and never knows which one answers.
 
 #include "quorvix/pdf/value.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
 #include <string>
@@ -176,6 +177,77 @@ TEST(QpdfModule, InItsFolderBesideTheLibraryItReadsEncryptedAndDamagedFiles) {
     EXPECT_FALSE(hex.Pages[0].getKey("/Resources").getKey("/Font").hasKey("/F2"));
     EXPECT_EQ(ReadPdf(big.Dir / "damaged-idx.pdf").Pages.size(), 2u);
     EXPECT_EQ(library.Run(big.Plain), 2);
+}
+
+// The names of the functions that the ELF file `path` defines (nm -C), its local ones too.
+std::string DefinedFunctions(const std::string& path) {
+    std::string command = "nm -C --defined-only '" + path + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string names;
+    if (pipe == nullptr) {
+        return names;
+    }
+    char line[8192];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        names += line;
+    }
+    ::pclose(pipe);
+    return names;
+}
+
+// The module is qpdf's glue: it opens, decodes and encrypts; finding the pages, building, writing
+// and reading back the index are the library's alone.
+TEST(QpdfModule, CarriesNoCopyOfTheEngine) {
+    std::string library = DefinedFunctions(QUORVIX_LIBRARY_FILE);
+    std::string module = DefinedFunctions(QUORVIX_QPDF_MODULE_FILE);
+    ASSERT_NE(module.find("quorvix::TQpdfDocument::Read("), std::string::npos)
+        << "nm did not read " << QUORVIX_QPDF_MODULE_FILE;
+    for (const char* engine :
+         {"quorvix::BuildIndex(", "quorvix::FindPageRun(", "quorvix::TPdfWriter::TPdfWriter(",
+          "quorvix::TContentScanner::write(", "quorvix::TFileDocument::TFileDocument(",
+          "quorvix::ReadsBack(", "quorvix::TAtomicFile::Commit("}) {
+        SCOPED_TRACE(engine);
+        EXPECT_NE(library.find(engine), std::string::npos);
+        EXPECT_EQ(module.find(engine), std::string::npos);
+    }
+}
+
+// The module's own failures cross the seam as codes, not as exceptions the library's copy could
+// not catch as its own; the index of an encrypted big file is encrypted by the module, and read
+// back through it, before it is put in place.
+TEST(QpdfModule, ItsFailuresComeBackAsTheirCodesAndItsIndexesAreEncrypted) {
+    TBigFiles big;
+    TPdfBuilder secret;
+    secret.AddPages(4);
+    secret.Save(big.Dir / "secret.pdf", "user", "owner");
+    TPdfBuilder single;
+    single.AddPages(1);
+    single.Save(big.Dir / "single.pdf", "", "owner");
+    WriteFileBytes(big.Dir / "header-only.pdf", "%PDF-1.7\n");
+    TCopiedLibrary library(TModulePlace::InItsFolder);
+    ASSERT_NE(library.Function, nullptr) << ::dlerror();
+
+    struct TCase {
+        const char* File;
+        int32_t Result;
+    } cases[] = {
+        {"secret.pdf", QUORVIX_E_PASSWORD},
+        {"header-only.pdf", QUORVIX_E_DAMAGED},
+        {"single.pdf", QUORVIX_E_SEPARATE_AT_PAGE},
+        {"encrypted.pdf", 2},
+        {"damaged.pdf", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        fs::path file = big.Dir / c.File;
+        EXPECT_EQ(library.Run(file), c.Result);
+        fs::path index = big.Dir / (file.stem().string() + "-idx.pdf");
+        EXPECT_EQ(fs::exists(index), c.Result == 2);
+    }
+    QPDF index;
+    index.processFile((big.Dir / "encrypted-idx.pdf").c_str());
+    EXPECT_TRUE(index.isEncrypted());
+    EXPECT_EQ(index.getAllPages().size(), 2u);
 }
 
 TEST(QpdfModule, HandsItsEdgeOnlyToALibraryOfItsOwnBuild) {
