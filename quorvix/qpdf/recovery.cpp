@@ -207,17 +207,22 @@ QPDFObjectHandle TRebuild::ParseAt(std::string& bytes, size_t at, size_t end) {
         true);
     QPDFTokenizer tokenizer;
     bool empty = false;
+    QPDFObjectHandle value = QPDFObjectHandle::newNull();
     try {
-        QPDFObjectHandle value =
+        value =
             QPDFObjectHandle::parse(source, "rebuilt object", tokenizer, empty, nullptr, &Scratch);
-        if (!empty && !value.isIndirect()) {
-            return value;
-        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+        empty = true;
     }
-    return QPDFObjectHandle::newNull();
+    // qpdf keeps every warning, suppressed or not, until asked for them: a file of many values
+    // that do not read would keep one for each.
+    Scratch.getWarnings();
+    if (empty || value.isIndirect()) {
+        return QPDFObjectHandle::newNull();
+    }
+    return value;
 }
 
 QPDFObjectHandle TRebuild::Value(QPDFObjGen og) {

@@ -40,7 +40,9 @@ void ExpectSame(const TDictionary& dictionary, const TEntries& model,
 }
 
 std::string KeyNumber(size_t n) {
-    return "K" + std::to_string(n);
+    std::string key = "K";
+    key += std::to_string(n);
+    return key;
 }
 
 TEST(Dictionary, FindsEveryKeyAtEverySize) {
