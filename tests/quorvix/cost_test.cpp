@@ -181,9 +181,9 @@ TEST(CostTest, ARepairOfManyTrailersThatDoNotReadCostsWhatTheFileHolds) {
     }
     // A damaged file (no table) whose end is 200,000 times "trailer <<": the rebuild parses each
     // of them, and qpdf kept a warning of each (about 2.6 KB), 520 MB for a file of 2.2 MB.
-    std::string bytes = RawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
-                                "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"});
+    std::string bytes =
+        RawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"});
     bytes.resize(bytes.find("xref\n"));
     for (int i = 0; i < 200000; ++i) {
         bytes += "trailer << ";
