@@ -3,6 +3,7 @@
 #include "quorvix/limits.h"
 #include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/qpdf/qpdf_flate.h"
+#include "quorvix/trace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -201,6 +202,7 @@ QPDFObjectHandle TRebuild::ParseAt(std::string& bytes, size_t at, size_t end) {
     if (at >= end) {
         return QPDFObjectHandle::newNull();
     }
+    trace::RepairParses(end - at);
     // The buffer only points at `bytes`; the source owns the buffer.
     auto source = std::make_shared<BufferInputSource>(
         "rebuilt object", new Buffer(reinterpret_cast<unsigned char*>(bytes.data()) + at, end - at),
