@@ -7,6 +7,8 @@
 // file must stay as it was.
 #include "quorvix.h"
 
+#include "fuzz/heap_watch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,7 @@ int PagesOf(const fs::path& path, std::string& problem) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    quorvix::fuzz::WatchHeap("extract");
     static const TWorkDir work;
     const fs::path big = work.Path() / "big.pdf";
     const fs::path index = work.Path() / "big-idx.pdf";

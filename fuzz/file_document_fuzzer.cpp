@@ -5,6 +5,7 @@
 // stream, and the data decoded (at most 1 MiB a stream). The reader may refuse the file or an
 // object (TDamagedFile, TQuorvixError for its limits); anything else it throws, a crash, a
 // sanitizer's report or a hang stops the run.
+#include "fuzz/heap_watch.h"
 #include "quorvix/error.h"
 #include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
@@ -75,6 +76,7 @@ void ReadAll(quorvix::TReadOnlyFile& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    quorvix::fuzz::WatchHeap("file_document");
     static TInputFile input;
     // The other filters through qpdf, as the library's entry hands them to the reader.
     quorvix::SetOtherFilters(&quorvix::DecodeThroughQpdfEdge);

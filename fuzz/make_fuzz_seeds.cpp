@@ -320,6 +320,13 @@ void WriteCraftedPdfs(const fs::path& dir) {
         trailer += "word ";
     }
     WriteBytes(dir / "crafted-trailer-words.pdf", trailer + ">>\n%%EOF\n");
+    // Many trailers that do not end, after objects without a table.
+    std::string trailers = OnePage("");
+    trailers.resize(trailers.find("xref\n"));
+    for (int n = 0; n < 3000; ++n) {
+        trailers += "trailer << ";
+    }
+    WriteBytes(dir / "crafted-open-trailers.pdf", trailers + "\n%%EOF\n");
 }
 
 void WriteObjectTexts(const fs::path& dir) {

@@ -7,6 +7,7 @@
 // switch, off by default) it writes them to stderr (trace_stderr.cpp). The tests link a recorder
 // of their own in place of both, as they link their own file calls.
 
+#include <cstddef>
 #include <string>
 
 namespace quorvix::trace {
@@ -16,6 +17,10 @@ void Hit(const char* marker) noexcept;
 
 // Says why the big file goes to qpdf: the reader's reason, with where in the file it stopped.
 void GoesToQpdf(const std::string& reason) noexcept;
+
+// Says that the repair of a damaged file handed qpdf's parser `bytes` bytes of the file to read
+// one value from, so that a test can hold what its passes read against the file's size.
+void RepairParses(size_t bytes) noexcept;
 
 } // namespace quorvix::trace
 

@@ -7,4 +7,6 @@ void Hit(const char*) noexcept {}
 
 void GoesToQpdf(const std::string&) noexcept {}
 
+void RepairParses(size_t) noexcept {}
+
 } // namespace quorvix::trace

@@ -13,4 +13,7 @@ void GoesToQpdf(const std::string& reason) noexcept {
     (void)std::fprintf(stderr, "quorvix: to qpdf: %s\n", reason.c_str());
 }
 
+// One line a value would bury the markers: the repair's parses are for the tests to count.
+void RepairParses(size_t) noexcept {}
+
 } // namespace quorvix::trace

@@ -3,6 +3,7 @@
 #include "quorvix/limits.h"
 #include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/qpdf/qpdf_flate.h"
+#include "quorvix/trace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -201,23 +202,29 @@ QPDFObjectHandle TRebuild::ParseAt(std::string& bytes, size_t at, size_t end) {
     if (at >= end) {
         return QPDFObjectHandle::newNull();
     }
+    trace::RepairParses(end - at);
     // The buffer only points at `bytes`; the source owns the buffer.
     auto source = std::make_shared<BufferInputSource>(
         "rebuilt object", new Buffer(reinterpret_cast<unsigned char*>(bytes.data()) + at, end - at),
         true);
     QPDFTokenizer tokenizer;
     bool empty = false;
+    QPDFObjectHandle value = QPDFObjectHandle::newNull();
     try {
-        QPDFObjectHandle value =
+        value =
             QPDFObjectHandle::parse(source, "rebuilt object", tokenizer, empty, nullptr, &Scratch);
-        if (!empty && !value.isIndirect()) {
-            return value;
-        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+        empty = true;
     }
-    return QPDFObjectHandle::newNull();
+    // qpdf keeps every warning, suppressed or not, until asked for them: a file of many values
+    // that do not read would keep one for each.
+    Scratch.getWarnings();
+    if (empty || value.isIndirect()) {
+        return QPDFObjectHandle::newNull();
+    }
+    return value;
 }
 
 QPDFObjectHandle TRebuild::Value(QPDFObjGen og) {

@@ -175,5 +175,26 @@ TEST(CostTest, AnOutlineCostsWhatItKeeps) {
     EXPECT_FALSE(index.Pdf->getRoot().hasKey("/Outlines"));
 }
 
+TEST(CostTest, ARepairOfManyTrailersThatDoNotReadCostsWhatTheFileHolds) {
+    if (Sanitized) {
+        GTEST_SKIP() << "needs a bound on the address space, which the sanitizers reserve past";
+    }
+    // A damaged file (no table) whose end is 200,000 times "trailer <<": the rebuild parses each
+    // of them, and qpdf kept a warning of each (about 2.6 KB), 520 MB for a file of 2.2 MB.
+    std::string bytes =
+        RawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] >>"});
+    bytes.resize(bytes.find("xref\n"));
+    for (int i = 0; i < 200000; ++i) {
+        bytes += "trailer << ";
+    }
+    bytes += "\n%%EOF\n";
+    TTempDir dir;
+    WriteFileBytes(dir / "big.pdf", bytes);
+    TChildEnd end = RunWithin(size_t{128} << 20, [&] { return RunIndex(dir / "big.pdf", 1, 1); });
+    EXPECT_TRUE(end.Returned);
+    EXPECT_EQ(end.Result, 1);
+}
+
 } // namespace
 } // namespace quorvix::test

@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace quorvix::test {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 std::mutex Lock;
 std::set<std::string> Hits;
 std::vector<std::string> Reasons;
+TRepairParses Parses;
 
 std::set<std::string> ListedMarkers(const std::string& path) {
     std::set<std::string> listed;
@@ -82,6 +84,11 @@ std::vector<std::string> TakeQpdfReasons() {
     return taken;
 }
 
+TRepairParses TakeRepairParses() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return std::exchange(Parses, TRepairParses{});
+}
+
 } // namespace quorvix::test
 
 namespace quorvix::trace {
@@ -98,6 +105,15 @@ void GoesToQpdf(const std::string& reason) noexcept {
     try {
         std::lock_guard<std::mutex> hold(test::Lock);
         test::Reasons.push_back(reason);
+    } catch (...) {
+    }
+}
+
+void RepairParses(size_t bytes) noexcept {
+    try {
+        std::lock_guard<std::mutex> hold(test::Lock);
+        ++test::Parses.Values;
+        test::Parses.Bytes += bytes;
     } catch (...) {
     }
 }

@@ -13,4 +13,13 @@ namespace quorvix::test {
 // The reasons given since the last call, oldest first; the record is emptied.
 std::vector<std::string> TakeQpdfReasons();
 
+// What the repair of damaged files handed qpdf's parser since the last call.
+struct TRepairParses {
+    size_t Values = 0; // parses
+    size_t Bytes = 0;  // bytes handed to them, in all
+};
+
+// The repair's parses since the last call; the count starts again.
+TRepairParses TakeRepairParses();
+
 } // namespace quorvix::test
