@@ -116,6 +116,10 @@ TEST(CommandLine, HandsTheLibraryWhatTheOptionsSay) {
 
 TEST(CommandLine, AWrongCommandLineNamesWhatIsWrongAndCallsNothing) {
     const std::string tryHelp = "\nTry 'quorvix --help' for more information.\n";
+    const std::string positions = "the position must be top-left, top-center, top-right, "
+                                  "bottom-left, bottom-center or bottom-right (or 1 to 6), not ";
+    const std::string colours =
+        "the colour must be black, white, red, green, blue, grey or yellow (or 1 to 7), not ";
     struct TCase {
         std::vector<std::string> Args;
         std::string Message;
@@ -141,24 +145,12 @@ TEST(CommandLine, AWrongCommandLineNamesWhatIsWrongAndCallsNothing) {
         {{"--texts=a", "big.pdf", "1", "2"}, "unknown option '--texts'"},
         {{"big.pdf", "1", "2", "--text"}, "option '--text' needs a value"},
         {{"big.pdf", "1", "2", "-c"}, "option '-c' needs a value"},
-        {{"-p", "middle", "big.pdf", "1", "2"},
-         "the position must be top-left, top-center, top-right, bottom-left, bottom-center or "
-         "bottom-right (or 1 to 6), not 'middle'"},
-        {{"-p", "7", "big.pdf", "1", "2"},
-         "the position must be top-left, top-center, top-right, bottom-left, bottom-center or "
-         "bottom-right (or 1 to 6), not '7'"},
-        {{"-p", "0", "big.pdf", "1", "2"},
-         "the position must be top-left, top-center, top-right, bottom-left, bottom-center or "
-         "bottom-right (or 1 to 6), not '0'"},
-        {{"--position=", "big.pdf", "1", "2"},
-         "the position must be top-left, top-center, top-right, bottom-left, bottom-center or "
-         "bottom-right (or 1 to 6), not ''"},
-        {{"-c", "Blue", "big.pdf", "1", "2"},
-         "the colour must be black, white, red, green, blue, grey or yellow (or 1 to 7), not "
-         "'Blue'"},
-        {{"--colour=8", "big.pdf", "1", "2"},
-         "the colour must be black, white, red, green, blue, grey or yellow (or 1 to 7), not "
-         "'8'"},
+        {{"-p", "middle", "big.pdf", "1", "2"}, positions + "'middle'"},
+        {{"-p", "7", "big.pdf", "1", "2"}, positions + "'7'"},
+        {{"-p", "0", "big.pdf", "1", "2"}, positions + "'0'"},
+        {{"--position=", "big.pdf", "1", "2"}, positions + "''"},
+        {{"-c", "Blue", "big.pdf", "1", "2"}, colours + "'Blue'"},
+        {{"--colour=8", "big.pdf", "1", "2"}, colours + "'8'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
