@@ -2,6 +2,7 @@
 
 #include "quorvix/edge_document.h"
 #include "quorvix/index/resources.h"
+#include "quorvix/platform/worker_pool.h"
 #include "quorvix/read/file_document.h"
 #include "quorvix/read/flate.h"
 
@@ -14,6 +15,10 @@ namespace quorvix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The fewest pages of a run that starts worker threads: a shorter one is done before they would
+// have started.
+constexpr size_t PagesForWorkers = 32;
 
 std::optional<std::string> Decoded(TDocument& document, TRef stream) {
     return document.Decoded(document.Read(stream), MaxInflated);
@@ -105,13 +110,16 @@ bool ReadsBack(TDocument& written, const TReadBack& expected) {
 
 void Build(TDocument& source, const TPageRun& run, const TIndexStamp& stamp, TByteSink& sink,
            const TExtractOptions& options, const std::filesystem::path& bigFile) {
+    // Worker threads for a run long enough to pay for them, joined when Build returns or throws.
+    TWorkerPool workers(run.Pages.size() >= PagesForWorkers ? MachineWorkers() : 0);
     TWriterOptions layout;
     layout.ObjectStreams = true;
     layout.CompressStreams = true;
+    layout.Workers = &workers;
     TPdfWriter writer(sink, IndexVersion(source), layout);
     TIndexTrailer trailer;
     trailer.Id = NewId(options, bigFile);
-    BuildIndex(source, writer, run, stamp, trailer);
+    BuildIndex(source, writer, run, stamp, trailer, &workers);
 }
 
 void ReadBackAndCommit(TAtomicFile& file, const TReadBack& expected) {

@@ -7,12 +7,15 @@
 #include "quorvix/index/outline.h"
 #include "quorvix/index/page_labels.h"
 #include "quorvix/index/resources.h"
+#include "quorvix/index/scan_ahead.h"
 #include "quorvix/index/stamp.h"
 #include "quorvix/limits.h"
+#include "quorvix/read/file_document.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -220,10 +223,11 @@ private:
 class TIndexBuilder {
 public:
     TIndexBuilder(TDocument& source, TPdfWriter& writer, const TPageRun& run,
-                  const TIndexStamp& stamp)
-        : Source(source), Writer(writer), Run(run), Settings(stamp), Copier(source, writer),
-          Pruner(source, Copier), Resolver(source), Big{stamp.BigFileName, run.TotalPages},
-          Text(ToWinAnsi(stamp.LinkText)), Stamped(!stamp.LinkText.empty()), StampObjects(writer) {}
+                  const TIndexStamp& stamp, TWorkerPool* workers)
+        : Source(source), Writer(writer), Run(run), Settings(stamp), Workers(workers),
+          Copier(source, writer), Pruner(source, Copier),
+          Resolver(source), Big{stamp.BigFileName, run.TotalPages}, Text(ToWinAnsi(stamp.LinkText)),
+          Stamped(!stamp.LinkText.empty()), StampObjects(writer) {}
 
     // Reserves the catalog, the page tree and every page, and maps each source page to its own.
     void PlanPages();
@@ -237,6 +241,9 @@ public:
     void WriteCatalogAndFinish(const TIndexTrailer& trailer);
 
 private:
+    // The scanning of every page's content streams ahead on the workers, for the pruner to take
+    // in order; none without workers, or for a reader other than the library's own.
+    std::optional<TScanAhead> ScanPagesAhead();
     void LearnAnnotations(TPagePlan& plan);
     void WritePage(TPagePlan& plan, int64_t bigPageIndex);
     // The page's own keys copied, the boxes and the rotation it inherits.
@@ -254,6 +261,7 @@ private:
     TPdfWriter& Writer;
     const TPageRun& Run;
     const TIndexStamp& Settings;
+    TWorkerPool* Workers;
     TCopier Copier;
     TResourcePruner Pruner;
     TDestinationResolver Resolver;
@@ -285,7 +293,26 @@ void TIndexBuilder::PlanPages() {
     }
 }
 
+std::optional<TScanAhead> TIndexBuilder::ScanPagesAhead() {
+    if (Workers == nullptr || Workers->Workers() == 0 ||
+        dynamic_cast<TFileDocument*>(&Source) == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<TRef> streams;
+    for (const TPagePlan& plan : Plans) {
+        try {
+            std::vector<TRef> page = ContentStreams(Source, plan.Source->Value.Get("Contents"));
+            streams.insert(streams.end(), page.begin(), page.end());
+        } catch (const std::exception&) {
+            // the loop below meets it again, in its place
+        }
+    }
+    return std::optional<TScanAhead>(std::in_place, Source, *Workers, streams, MaxScannedStream);
+}
+
 void TIndexBuilder::LearnSources() {
+    std::optional<TScanAhead> ahead = ScanPagesAhead();
+    Pruner.ScanAhead(ahead ? &*ahead : nullptr);
     for (TPagePlan& plan : Plans) {
         const TValue& page = plan.Source->Value;
         plan.ContentStreams = ContentStreams(Source, page.Get("Contents"));
@@ -293,6 +320,7 @@ void TIndexBuilder::LearnSources() {
         plan.Resources = Pruner.PageResources(plan.Source->Resources, plan.Use);
         LearnAnnotations(plan);
     }
+    Pruner.ScanAhead(nullptr);
     Fields = PrepareForm(Source, Source.Catalog(), Copier, Widgets);
 }
 
@@ -489,8 +517,8 @@ void TIndexBuilder::WriteCatalogAndFinish(const TIndexTrailer& trailer) {
 } // namespace
 
 void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
-                const TIndexStamp& stamp, const TIndexTrailer& trailer) {
-    TIndexBuilder builder(source, writer, run, stamp);
+                const TIndexStamp& stamp, const TIndexTrailer& trailer, TWorkerPool* workers) {
+    TIndexBuilder builder(source, writer, run, stamp, workers);
     builder.PlanPages();
     builder.LearnSources();
     builder.WritePages();

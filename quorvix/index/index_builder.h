@@ -2,6 +2,7 @@
 
 #include "quorvix/index/page_run.h"
 #include "quorvix/pdf/writer.h"
+#include "quorvix/platform/worker_pool.h"
 #include "quorvix/read/document.h"
 
 #include <string>
@@ -25,8 +26,10 @@ struct TIndexTrailer {
 // what it reaches and nothing of the pages left out, its resources cut down to what its content
 // uses, links and navigation carried over, and the stamp; then the catalog, the document
 // information, the cross-reference table and the trailer. Throws what reading the big file
-// throws (TDamagedFile among it) and what writing throws.
+// throws (TDamagedFile among it) and what writing throws. The pages' content is scanned on
+// `workers` (null: here) while the sources are learnt; the index is the same either way.
 void BuildIndex(TDocument& source, TPdfWriter& writer, const TPageRun& run,
-                const TIndexStamp& stamp, const TIndexTrailer& trailer);
+                const TIndexStamp& stamp, const TIndexTrailer& trailer,
+                TWorkerPool* workers = nullptr);
 
 } // namespace quorvix

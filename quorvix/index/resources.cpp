@@ -1,5 +1,7 @@
 #include "quorvix/index/resources.h"
 
+#include "quorvix/index/scan_ahead.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -94,11 +96,15 @@ TContentUse TResourcePruner::ContentUse(const std::vector<TRef>& streams) {
             break;
         }
         if (known == Uses.end()) {
-            uint64_t scanned = 0;
-            TContentUse streamUse =
-                ScanStream(Document, stream, std::min(Budget, StreamBudget), &scanned);
-            Budget -= std::min(Budget, scanned);
-            known = Uses.emplace(stream, std::move(streamUse)).first;
+            const uint64_t limit = std::min(Budget, StreamBudget);
+            std::optional<TStreamScan> scan =
+                Ahead != nullptr ? Ahead->Take(stream, limit) : std::nullopt;
+            if (!scan) {
+                scan.emplace();
+                scan->Use = ScanStream(Document, stream, limit, &scan->Scanned);
+            }
+            Budget -= std::min(Budget, scan->Scanned);
+            known = Uses.emplace(stream, std::move(scan->Use)).first;
         }
         AppendUse(use, known->second);
         if (!use.Known) {

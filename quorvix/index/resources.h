@@ -13,6 +13,8 @@
 
 namespace quorvix {
 
+class TScanAhead;
+
 // How much decoded content pruning scans: of one stream (a longer one is given up, its use
 // unknown), and of all streams of one index file together (streams past it keep all the
 // resources of their pages). A small file whose content inflates to gigabytes costs a bounded
@@ -46,6 +48,10 @@ public:
     // however many pages or forms draw it.
     TContentUse ContentUse(const std::vector<TRef>& streams);
 
+    // Takes the scans of the streams that `ahead` scanned (null: none) instead of scanning
+    // them here; what they use, and the budget they take, come out the same.
+    void ScanAhead(TScanAhead* ahead) { Ahead = ahead; }
+
     // Returns the source-side resources that a page with `resources` (as the page or its node
     // holds them) and content use `use` keeps: a new direct dictionary, its entries still the
     // source's values, or `resources` itself when nothing can be pruned.
@@ -67,6 +73,7 @@ private:
     TDocument& Document;
     TCopier& Copier;
     std::map<TRef, TContentUse> Uses;
+    TScanAhead* Ahead = nullptr;
     uint64_t StreamBudget;
     uint64_t Budget; // what is left of the budget of all streams
     std::set<TRef> FormsSeen;

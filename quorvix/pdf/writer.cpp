@@ -289,6 +289,11 @@ constexpr size_t PackedBytes = size_t{4} << 20;
 constexpr size_t LargestPacked = size_t{1} << 20;
 static_assert(PackedBytes + LargestPacked + ObjectsPerStream * 40 < MaxObjectStreamSize);
 
+// Ended object streams that wait to be written, at most: as many and as many bytes of text
+// (TWriterOptions::ObjectStreams).
+constexpr size_t WaitingStreams = 4;
+constexpr size_t WaitingBytes = size_t{8} << 20;
+
 // How hard object streams are compressed: zlib's default, which takes a third of the time of
 // its best and gives within a percent or two of its size.
 constexpr int ObjectStreamLevel = Z_DEFAULT_COMPRESSION;
@@ -347,7 +352,7 @@ void AppendField(uint64_t value, int bytes, std::string& out) {
 } // namespace
 
 TPdfWriter::TPdfWriter(TByteSink& sink, const std::string& version, TWriterOptions options)
-    : Sink(sink), Options(options) {
+    : Sink(sink), Options(options), Compressing(options.Workers, WaitingStreams) {
     if (!ValidVersion(version)) {
         throw std::invalid_argument("not a PDF version: " + version);
     }
@@ -426,13 +431,40 @@ void TPdfWriter::WritePacked() {
     std::string data = std::move(Packed.Offsets);
     data += Packed.Text;
     Packed = TPacked{};
-    std::optional<std::string> compressed = Deflate(data, ObjectStreamLevel);
-    if (compressed) {
-        dictionary.Set("Filter", TValue::Name("FlateDecode"));
+    while (!Ended.empty() && (Compressing.Full() || EndedBytes + data.size() > WaitingBytes)) {
+        WriteEnded();
     }
-    const std::string& bytes = compressed ? *compressed : data;
-    BeginStream(stream, std::move(dictionary), static_cast<int64_t>(bytes.size()));
-    StreamBytes(bytes.data(), bytes.size());
+    const size_t bytes = data.size();
+    try {
+        Ended.push_back(TEnded{stream, std::move(dictionary), bytes});
+        Compressing.Submit([data = std::move(data)]() {
+            std::optional<std::string> compressed = Deflate(data, ObjectStreamLevel);
+            return compressed ? TStreamData{std::move(*compressed), true}
+                              : TStreamData{data, false};
+        });
+    } catch (...) {
+        Broken = true; // its objects have numbers and no place
+        throw;
+    }
+    EndedBytes += bytes;
+}
+
+void TPdfWriter::WriteEnded() {
+    TEnded ended = std::move(Ended.front());
+    Ended.pop_front();
+    EndedBytes -= ended.Bytes;
+    TStreamData data;
+    try {
+        data = Compressing.Take();
+    } catch (...) {
+        Broken = true; // its objects have numbers and no place
+        throw;
+    }
+    if (data.Compressed) {
+        ended.Dictionary.Set("Filter", TValue::Name("FlateDecode"));
+    }
+    BeginStream(ended.Ref, std::move(ended.Dictionary), static_cast<int64_t>(data.Data.size()));
+    StreamBytes(data.Data.data(), data.Data.size());
     EndStream();
 }
 
@@ -500,6 +532,9 @@ void TPdfWriter::EndStream() {
 void TPdfWriter::Finish(TDictionary trailer) {
     CheckUsable();
     WritePacked();
+    while (!Ended.empty()) {
+        WriteEnded();
+    }
     for (size_t number = 1; number < Entries.size(); ++number) {
         if (Entries[number].Offset < 0) {
             throw std::logic_error("object " + std::to_string(number) +

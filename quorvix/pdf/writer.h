@@ -7,9 +7,11 @@
 
 #include "quorvix/pdf/byte_sink.h"
 #include "quorvix/pdf/value.h"
+#include "quorvix/platform/ordered_pipeline.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +44,17 @@ struct TWriterOptions {
     // Objects other than streams go into object streams of up to 100 objects and about 4 MiB of
     // text, compressed (an object of more than 1 MiB of text stays outside, an object of its
     // own), and the cross-reference table is a compressed cross-reference stream (PDF 1.5; the
-    // header says at least that).
+    // header says at least that). An ended object stream is written when the fourth after it
+    // ends, or earlier when the text of those waiting passes 8 MiB, or at Finish: so that it can
+    // be compressed while more objects are written, at a place that does not depend on when its
+    // compression ends.
     bool ObjectStreams = false;
     // A stream written whole (WriteStream) without a /Filter is compressed with /FlateDecode
     // where that makes it smaller.
     bool CompressStreams = false;
+    // Where object streams are compressed: on these workers, while more objects are written;
+    // null, or a pool without workers: as each is ended. The file is the same bytes either way.
+    TWorkerPool* Workers = nullptr;
 };
 
 class TPdfWriter {
@@ -118,6 +126,22 @@ private:
     TWriterOptions Options;
     std::vector<TEntry> Entries; // by object number; [0] unused
     TPacked Packed;
+    // Ended object streams being compressed, written in the order they were ended (their
+    // numbers, reserved when they ended, and dictionaries; the bytes of their text).
+    struct TEnded {
+        TRef Ref;
+        TDictionary Dictionary;
+        size_t Bytes = 0;
+    };
+    // An object stream's data as it is written: compressed, or as it is where that failed.
+    struct TStreamData {
+        std::string Data;
+        bool Compressed = false;
+    };
+    void WriteEnded();
+    std::deque<TEnded> Ended;
+    size_t EndedBytes = 0;
+    TOrderedPipeline<TStreamData> Compressing;
     std::string Buffer;      // what one object's text is built in
     int64_t StreamLeft = -1; // bytes a stream still expects; -1: none open
     bool Broken = false;     // the sink failed, or an object was left half made
