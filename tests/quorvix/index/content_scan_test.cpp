@@ -3,11 +3,13 @@
 #include "quorvix/index/content_scanner.h"
 #include "quorvix/index/copier.h"
 #include "quorvix/index/resources.h"
+#include "quorvix/index/scan_ahead.h"
 #include "quorvix/pdf/writer.h"
 #include "quorvix/qpdf/qpdf_document.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <set>
@@ -361,6 +363,99 @@ TEST(ContentScan, AStreamSharedByPagesAndFormsIsReadOnce) {
         EXPECT_EQ(use.UnclosedSaves, 1);
     }
     EXPECT_EQ(data->Calls, 1);
+}
+
+// A content stream naming /F`name` with a save left open, `size` bytes decoded, stored under
+// `filter` (/FlateDecode or /ASCIIHexDecode).
+QPDFObjectHandle SizedStream(QPDF& pdf, int name, size_t size, const std::string& filter) {
+    std::string content = "/F" + std::to_string(name) + " 1 Tf q\n";
+    while (content.size() < size) {
+        content += "0 0 m " + std::to_string(content.size() % 977) + " 1 l S\n";
+    }
+    std::string stored;
+    if (filter == "/FlateDecode") {
+        uLongf length = compressBound(static_cast<uLong>(content.size()));
+        stored.resize(length);
+        EXPECT_EQ(compress(reinterpret_cast<Bytef*>(stored.data()), &length,
+                           reinterpret_cast<const Bytef*>(content.data()),
+                           static_cast<uLong>(content.size())),
+                  Z_OK);
+        stored.resize(length);
+    } else {
+        for (char c : content) {
+            const auto byte = static_cast<unsigned char>(c);
+            stored += "0123456789ABCDEF"[byte >> 4];
+            stored += "0123456789ABCDEF"[byte & 15];
+        }
+        stored += '>';
+    }
+    QPDFObjectHandle stream = pdf.newStream();
+    stream.replaceStreamData(stored, QPDFObjectHandle::newName(filter),
+                             QPDFObjectHandle::newNull());
+    return stream;
+}
+
+TEST(ContentScan, ScansMadeAheadOnWorkersGiveWhatScanningInTurnGives) {
+    // Decoded sizes in KiB, against budgets of 512 KiB a stream and 2 MiB in all: a stream past
+    // its budget, streams that fit what is left of the whole and streams that do not.
+    struct TStreamCase {
+        size_t KiB;
+        const char* Filter;
+    };
+    const TStreamCase streamCases[] = {
+        {100, "/FlateDecode"}, {600, "/FlateDecode"},    {300, "/FlateDecode"},
+        {450, "/FlateDecode"}, {200, "/ASCIIHexDecode"}, {400, "/FlateDecode"},
+        {350, "/FlateDecode"}, {500, "/FlateDecode"},    {100, "/FlateDecode"},
+        {60, "/FlateDecode"},  {20, "/FlateDecode"},
+    };
+    // The pages, by the streams they draw: one past its budget ends its page's scan, one is
+    // asked for before those listed ahead of it, one twice.
+    const std::vector<std::vector<int>> pages = {{0},    {1, 2}, {2}, {3, 3}, {5}, {4},
+                                                 {6, 7}, {8},    {9}, {0},    {10}};
+    auto run = [&](int workers) {
+        TPrunerBench bench(SmallBudgets);
+        std::vector<TRef> streams;
+        for (size_t i = 0; i < std::size(streamCases); ++i) {
+            streams.push_back(RefOf(SizedStream(bench.Pdf, static_cast<int>(i),
+                                                streamCases[i].KiB << 10, streamCases[i].Filter)));
+        }
+        std::vector<TRef> listed;
+        for (const auto& page : pages) {
+            for (int stream : page) {
+                listed.push_back(streams[static_cast<size_t>(stream)]);
+            }
+        }
+        TWorkerPool pool(workers);
+        std::optional<TScanAhead> ahead;
+        if (workers > 0) {
+            ahead.emplace(bench.Document, pool, listed, SmallBudgets.Stream);
+            bench.Pruner.ScanAhead(&*ahead);
+        }
+        std::vector<std::string> uses;
+        for (const auto& page : pages) {
+            std::vector<TRef> drawn;
+            for (int stream : page) {
+                drawn.push_back(streams[static_cast<size_t>(stream)]);
+            }
+            TContentUse use = bench.Pruner.ContentUse(drawn);
+            std::string text = use.Known ? "known" : "unknown";
+            for (const std::string& name : use.Names) {
+                text += " " + name;
+            }
+            uses.push_back(text + " saves " + std::to_string(use.UnclosedSaves));
+        }
+        bench.Pruner.ScanAhead(nullptr);
+        return uses;
+    };
+    const std::vector<std::string> inTurn = run(0);
+    // The budget ran out on the way: the last pages are unknown, the first known.
+    EXPECT_EQ(inTurn.front(), "known /F0 saves 1");
+    EXPECT_EQ(inTurn[1], "unknown saves 0");
+    EXPECT_EQ(inTurn.back(), "unknown saves 0");
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(run(workers), inTurn);
+    }
 }
 
 } // namespace

@@ -517,6 +517,51 @@ TEST(PdfWriter, WhatItWritesInObjectStreamsItsReaderReadsBack) {
     }
 }
 
+// Writes objects small and large, in object streams, with streams of their own between them:
+// enough object streams, and large enough ones, that some wait for those after them to end.
+// `last`, when given, is set to the number of the last object, one of N 1199.
+std::string WriteManyObjects(TWorkerPool* workers, TRef* last = nullptr) {
+    TStringSink sink;
+    TPdfWriter writer(sink, "1.7", TWriterOptions{.ObjectStreams = true, .Workers = workers});
+    std::vector<TRef> refs;
+    for (int n = 0; n < 1200; ++n) {
+        refs.push_back(writer.Reserve());
+        if (n % 97 == 0) {
+            writer.WriteStream(refs.back(), TDictionary{},
+                               std::string(static_cast<size_t>(1000 + n), 'x'));
+        } else if (n % 50 == 0) {
+            // About 0.9 MiB of text, two in an object stream: three such streams waiting
+            // hold more than the writer keeps waiting.
+            std::string text(900000, static_cast<char>('a' + n % 26));
+            text[static_cast<size_t>(n) * 7] = '!';
+            writer.Write(refs.back(), String(text));
+        } else {
+            writer.Write(refs.back(), Dict({{"N", Int(n)}, {"Next", Ref(n + 2)}}));
+        }
+    }
+    writer.Finish(Entries({{"Root", Ref(refs.front().Number)}}));
+    if (last != nullptr) {
+        *last = refs.back();
+    }
+    return sink.Bytes;
+}
+
+TEST(PdfWriter, ObjectStreamsCompressedOnWorkersGiveTheSameBytes) {
+    TRef last;
+    const std::string inline_ = WriteManyObjects(nullptr, &last);
+    for (int workers : {0, 1, 2, 5}) {
+        SCOPED_TRACE(workers);
+        TWorkerPool pool(workers);
+        EXPECT_TRUE(WriteManyObjects(&pool) == inline_);
+    }
+    // And what they wrote reads back.
+    TTempDir dir;
+    WriteFileBytes(dir / "many.pdf", inline_);
+    TReadOnlyFile file(dir / "many.pdf");
+    TFileDocument document(file, "many.pdf");
+    EXPECT_TRUE(document.Read(last).Value == Dict({{"N", Int(1199)}, {"Next", Ref(1201)}}));
+}
+
 TEST(PdfWriter, RefusesWhatTheCallerDoesOutOfOrder) {
     struct TCase {
         const char* Label;
