@@ -149,13 +149,16 @@ extern "C" {
  * several threads on different files. Two calls at once that write one index file (on the same
  * big file, or on two names of it) both succeed (on Windows one of them may give 9010 instead,
  * when it finds the other replacing the file), and the index file is then the whole work of one
- * of them. The library may run threads of its own during a call and ends them before it
- * returns. It installs no signal handlers and changes no signal's disposition; a system call
- * interrupted by a signal (EINTR) is made again, so a signal ends a call only by ending the
- * process. It reads no locale, environment variable or setting: texts are converted, names
- * compared and numbers written the same under every locale. It writes nothing to stdout or
- * stderr. The call blocks the calling thread until the work is done; it takes as long as reading
- * the pages' objects and writing the index file takes. */
+ * of them. A call on a run of 32 pages or more may use worker threads of its own (one fewer
+ * than the processors the process may run on, at most 7; none on one processor): they compress
+ * and scan while the calling thread reads and writes, and they are joined before the call
+ * returns, also when it fails. The index file is the same bytes whatever the number of threads.
+ * A shorter run starts no thread. It installs no signal handlers and changes no signal's
+ * disposition; a system call interrupted by a signal (EINTR) is made again, so a signal ends a
+ * call only by ending the process. It reads no locale, environment variable or setting: texts are
+ * converted, names compared and numbers written the same under every locale. It writes nothing to
+ * stdout or stderr. The call blocks the calling thread until the work is done; it takes as long as
+ * reading the pages' objects and writing the index file takes. */
 QUORVIX_API int32_t QUORVIX_CALL Quorvix(const char* FileName, int32_t SeparateAtPage,
                                          int32_t PageCount, const char* LinkText, int32_t Position,
                                          int32_t TextColour);

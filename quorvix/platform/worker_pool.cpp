@@ -6,20 +6,31 @@
 #ifdef __linux__
 #  include <sched.h>
 #endif
+#ifdef _WIN32
+#  include <bit>
+#  include <windows.h>
+#endif
 
 namespace quorvix {
 namespace {
 
 std::atomic<int> TestWorkers{-1};
 
-// The cores the process may run on: those of its affinity mask where the system tells them
-// (taskset -c 0 gives one), else the machine's.
+// The processors the process may run on: those of its affinity mask where the system tells them
+// (taskset -c 0 gives one; on Windows, start /affinity 1), else the machine's.
 int Cores() {
 #ifdef __linux__
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         return CPU_COUNT(&set);
+    }
+#endif
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        return std::popcount(static_cast<uintptr_t>(process));
     }
 #endif
     return static_cast<int>(std::thread::hardware_concurrency());

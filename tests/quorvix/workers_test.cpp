@@ -204,7 +204,7 @@ TEST(Workers, NoThreadIsLeftWhenTheCallEndsWellOrBadly) {
     struct TCase {
         const char* Label;
         int WriteThatFails; // 0: none
-        int32_t Code; // the pages copied, or the failure's code
+        int32_t Code;       // the pages copied, or the failure's code
     };
     const TCase cases[] = {
         {"ends well", 0, 150},
