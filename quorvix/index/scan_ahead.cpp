@@ -122,7 +122,7 @@ TScanAhead::TResult TScanAhead::Scan(TInput& input) {
     } catch (const std::exception&) {
         result.Fits = false; // unknown: past the limit, or out of memory
     }
-    result.Scan.Scanned = result.Fits ? result.FitSize : scanner.Scanned();
+    result.Scan.Scanned = scanner.Scanned();
     return result;
 }
 
