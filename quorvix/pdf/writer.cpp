@@ -420,23 +420,20 @@ void TPdfWriter::WritePacked() {
     if (Packed.Numbers.empty()) {
         return;
     }
-    TRef stream = Reserve();
-    for (int32_t number : Packed.Numbers) {
-        Entries[static_cast<size_t>(number)].Stream = stream.Number;
-    }
     TDictionary dictionary;
     dictionary.Set("Type", TValue::Name("ObjStm"));
     dictionary.Set("N", TValue::Integer(static_cast<int64_t>(Packed.Numbers.size())));
     dictionary.Set("First", TValue::Integer(static_cast<int64_t>(Packed.Offsets.size())));
     std::string data = std::move(Packed.Offsets);
     data += Packed.Text;
+    std::vector<int32_t> numbers = std::move(Packed.Numbers);
     Packed = TPacked{};
     while (!Ended.empty() && (Compressing.Full() || EndedBytes + data.size() > WaitingBytes)) {
         WriteEnded();
     }
     const size_t bytes = data.size();
     try {
-        Ended.push_back(TEnded{stream, std::move(dictionary), bytes});
+        Ended.push_back(TEnded{std::move(numbers), std::move(dictionary), bytes});
         Compressing.Submit([data = std::move(data)]() {
             std::optional<std::string> compressed = Deflate(data, ObjectStreamLevel);
             return compressed ? TStreamData{std::move(*compressed), true}
@@ -463,7 +460,13 @@ void TPdfWriter::WriteEnded() {
     if (data.Compressed) {
         ended.Dictionary.Set("Filter", TValue::Name("FlateDecode"));
     }
-    BeginStream(ended.Ref, std::move(ended.Dictionary), static_cast<int64_t>(data.Data.size()));
+    // Numbered as it is written, so that the cross-reference stream's offsets rise with the
+    // numbers, as its predictor compresses best.
+    TRef stream = Reserve();
+    for (int32_t number : ended.Numbers) {
+        Entries[static_cast<size_t>(number)].Stream = stream.Number;
+    }
+    BeginStream(stream, std::move(ended.Dictionary), static_cast<int64_t>(data.Data.size()));
     StreamBytes(data.Data.data(), data.Data.size());
     EndStream();
 }

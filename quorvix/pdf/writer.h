@@ -126,10 +126,10 @@ private:
     TWriterOptions Options;
     std::vector<TEntry> Entries; // by object number; [0] unused
     TPacked Packed;
-    // Ended object streams being compressed, written in the order they were ended (their
-    // numbers, reserved when they ended, and dictionaries; the bytes of their text).
+    // Ended object streams being compressed, written in the order they were ended: the objects
+    // they hold, their dictionaries and the bytes of their text.
     struct TEnded {
-        TRef Ref;
+        std::vector<int32_t> Numbers;
         TDictionary Dictionary;
         size_t Bytes = 0;
     };
