@@ -352,7 +352,9 @@ void AppendField(uint64_t value, int bytes, std::string& out) {
 } // namespace
 
 TPdfWriter::TPdfWriter(TByteSink& sink, const std::string& version, TWriterOptions options)
-    : Sink(sink), Options(options), Compressing(options.Workers, WaitingStreams) {
+    : Sink(sink), Options(options),
+      Compressing(options.Workers, WaitingStreams,
+                  [](std::string_view data) { return Deflate(data, ObjectStreamLevel); }) {
     if (!ValidVersion(version)) {
         throw std::invalid_argument("not a PDF version: " + version);
     }
@@ -434,11 +436,7 @@ void TPdfWriter::WritePacked() {
     const size_t bytes = data.size();
     try {
         Ended.push_back(TEnded{std::move(numbers), std::move(dictionary), bytes});
-        Compressing.Submit([data = std::move(data)]() {
-            std::optional<std::string> compressed = Deflate(data, ObjectStreamLevel);
-            return compressed ? TStreamData{std::move(*compressed), true}
-                              : TStreamData{data, false};
-        });
+        Compressing.Submit(std::move(data));
     } catch (...) {
         Broken = true; // its objects have numbers and no place
         throw;
@@ -450,7 +448,7 @@ void TPdfWriter::WriteEnded() {
     TEnded ended = std::move(Ended.front());
     Ended.pop_front();
     EndedBytes -= ended.Bytes;
-    TStreamData data;
+    TStreamCompression::TData data;
     try {
         data = Compressing.Take();
     } catch (...) {
@@ -466,8 +464,8 @@ void TPdfWriter::WriteEnded() {
     for (int32_t number : ended.Numbers) {
         Entries[static_cast<size_t>(number)].Stream = stream.Number;
     }
-    BeginStream(stream, std::move(ended.Dictionary), static_cast<int64_t>(data.Data.size()));
-    StreamBytes(data.Data.data(), data.Data.size());
+    BeginStream(stream, std::move(ended.Dictionary), static_cast<int64_t>(data.Bytes.size()));
+    StreamBytes(data.Bytes.data(), data.Bytes.size());
     EndStream();
 }
 

@@ -6,8 +6,8 @@
 // records each object's offset as it writes it.
 
 #include "quorvix/pdf/byte_sink.h"
+#include "quorvix/pdf/stream_compression.h"
 #include "quorvix/pdf/value.h"
-#include "quorvix/platform/ordered_pipeline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -133,15 +133,10 @@ private:
         TDictionary Dictionary;
         size_t Bytes = 0;
     };
-    // An object stream's data as it is written: compressed, or as it is where that failed.
-    struct TStreamData {
-        std::string Data;
-        bool Compressed = false;
-    };
     void WriteEnded();
     std::deque<TEnded> Ended;
     size_t EndedBytes = 0;
-    TOrderedPipeline<TStreamData> Compressing;
+    TStreamCompression Compressing;
     std::string Buffer;      // what one object's text is built in
     int64_t StreamLeft = -1; // bytes a stream still expects; -1: none open
     bool Broken = false;     // the sink failed, or an object was left half made
