@@ -1,53 +1,14 @@
 #include "quorvix/platform/worker_pool.h"
 
+#include "quorvix/platform/processors.h"
+
 #include <algorithm>
-#include <atomic>
 #include <system_error>
-#ifdef __linux__
-#  include <sched.h>
-#endif
-#ifdef _WIN32
-#  include <bit>
-#  include <windows.h>
-#endif
 
 namespace quorvix {
-namespace {
-
-std::atomic<int> TestWorkers{-1};
-
-// The processors the process may run on: those of its affinity mask where the system tells them
-// (taskset -c 0 gives one; on Windows, start /affinity 1), else the machine's.
-int Cores() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return CPU_COUNT(&set);
-    }
-#endif
-#ifdef _WIN32
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
-        return std::popcount(static_cast<uintptr_t>(process));
-    }
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-} // namespace
 
 int MachineWorkers() {
-    int forced = TestWorkers.load(std::memory_order_relaxed);
-    if (forced >= 0) {
-        return forced;
-    }
-    return std::clamp(Cores() - 1, 0, MostWorkers);
-}
-
-void SetWorkersForTests(int workers) {
-    TestWorkers.store(std::max(workers, -1), std::memory_order_relaxed);
+    return std::clamp(calls::Processors() - 1, 0, MostWorkers);
 }
 
 TWorkerPool::TWorkerPool(int workers) : Wanted(std::max(workers, 0)) {}

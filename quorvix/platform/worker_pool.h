@@ -17,13 +17,9 @@ namespace quorvix {
 // which copies while they work, more would wait on it.
 constexpr int MostWorkers = 7;
 
-// Returns how many worker threads a call may start: one fewer than the cores the process may run
-// on (the calling thread takes one), at most MostWorkers; 0 on one core.
+// Returns how many worker threads a call may start: one fewer than the processors the process may
+// run on (calls::Processors; the calling thread takes one), at most MostWorkers; 0 on one.
 int MachineWorkers();
-
-// The tests' seam: from now on MachineWorkers returns `workers` (at least 0), or the machine's
-// count again when `workers` is negative. Nothing but the tests calls it.
-void SetWorkersForTests(int workers);
 
 class TWorkerPool {
 public:

@@ -4,6 +4,7 @@
 #include "quorvix.h"
 #include "quorvix/platform/worker_pool.h"
 #include "tests/quorvix/failing_file_calls.h"
+#include "tests/quorvix/pretend_processors.h"
 #include "tests/quorvix/test_support.h"
 
 #include <filesystem>
@@ -15,11 +16,6 @@
 
 namespace quorvix::test {
 namespace {
-
-// The machine's worker count again when a test ends, however it ends.
-struct TMachineWorkersAfter {
-    ~TMachineWorkersAfter() { SetWorkersForTests(-1); }
-};
 
 // Drawing operators naming fonts, forms and saves, then lines to `filler` bytes, which do not
 // compress much.
@@ -160,7 +156,7 @@ const TFixture Fixtures[] = {
 };
 
 TEST(Workers, TheIndexIsTheSameBytesWithAnyNumberOfWorkers) {
-    TMachineWorkersAfter restore;
+    TRealProcessorsAfter restore;
     for (const TFixture& fixture : Fixtures) {
         SCOPED_TRACE(fixture.Label);
         TTempDir dir;
@@ -169,7 +165,7 @@ TEST(Workers, TheIndexIsTheSameBytesWithAnyNumberOfWorkers) {
         std::string first;
         for (int workers : {0, 1, 2, 6}) {
             SCOPED_TRACE(workers);
-            SetWorkersForTests(workers);
+            PretendProcessors(workers + 1);
             ASSERT_EQ(RunIndex(big, fixture.First, fixture.Count), fixture.Count);
             std::string bytes = ReadFileBytes(dir / "big-idx.pdf");
             if (workers == 0) {
@@ -193,9 +189,9 @@ size_t Threads() {
 #endif
 
 TEST(Workers, NoThreadIsLeftWhenTheCallEndsWellOrBadly) {
-    TMachineWorkersAfter restore;
+    TRealProcessorsAfter restore;
     TRealFileCallsAfter realCalls;
-    SetWorkersForTests(4);
+    PretendProcessors(5);
     TTempDir dir;
     fs::path big = dir / "big.pdf";
     TPdfBuilder builder;

@@ -1,5 +1,7 @@
 #include "quorvix/platform/ordered_pipeline.h"
 
+#include "tests/quorvix/pretend_processors.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -127,13 +129,18 @@ TEST(OrderedPipeline, APoolRunsEveryJobLeftInFlightBeforeItIsGone) {
     EXPECT_EQ(done.load(), 8);
 }
 
-TEST(OrderedPipeline, TheMachinesWorkerCountIsBoundedAndTheTestsCanSetIt) {
-    EXPECT_GE(MachineWorkers(), 0);
-    EXPECT_LE(MachineWorkers(), MostWorkers);
-    SetWorkersForTests(2);
-    EXPECT_EQ(MachineWorkers(), 2);
-    SetWorkersForTests(-1);
-    EXPECT_LE(MachineWorkers(), MostWorkers);
+TEST(OrderedPipeline, ACallTakesOneWorkerFewerThanItsProcessorsAndNoMoreThanSeven) {
+    TRealProcessorsAfter restore;
+    const struct {
+        int Processors;
+        int Workers;
+    } cases[] = {{1, 0}, {2, 1}, {4, 3}, {8, 7}, {64, MostWorkers}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Processors);
+        PretendProcessors(c.Processors);
+        EXPECT_EQ(MachineWorkers(), c.Workers);
+    }
+    EXPECT_EQ(MostWorkers, 7);
 }
 
 } // namespace
