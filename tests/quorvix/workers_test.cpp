@@ -207,6 +207,9 @@ TEST(Workers, NoThreadIsLeftWhenTheCallEndsWellOrBadly) {
         {"the first write fails", 1, QUORVIX_E_WRITE},
         {"a later write fails", 2, QUORVIX_E_WRITE},
     };
+    // A call first, so that what starts a thread of its own once, on the first threads of the
+    // process (the thread sanitizer's runtime), has done so before the threads are counted.
+    ASSERT_EQ(RunIndex(big, 1, 150), 150);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
 #ifdef __linux__
