@@ -22,6 +22,7 @@ constexpr size_t BlockSize = 64 * 1024;
 constexpr int64_t MaxOffset = 9'999'999'999;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr char LowerHexDigits[] = "0123456789abcdef";
 
 void AppendInteger(int64_t value, std::string& out) {
     char text[24];
@@ -96,10 +97,6 @@ bool Printable(unsigned char c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
-// A string goes literal, "(...)", with "\", "(" and ")" escaped, the control characters of one
-// letter ("\n", "\r", "\t", "\b", "\f") as such and every other byte outside 0x20..0x7E as
-// "\ooo"; or as hex, "<...>", when that is shorter, as it is when more than a third of its bytes
-// would take "\ooo".
 // Strings of at least this many bytes may be written raw (AppendRawString).
 constexpr size_t LargeString = 64 * 1024;
 
@@ -144,7 +141,12 @@ void AppendRawString(const std::string& bytes, bool balanced, std::string& out) 
     out += ')';
 }
 
-void AppendString(const std::string& bytes, bool asHex, std::string& out) {
+} // namespace
+
+void AppendString(const std::string& bytes, bool asHex, std::string& out,
+                  TStringSpelling spelling) {
+    // The form is chosen on the literal's length with every byte outside 0x20..0x7E as "\ooo",
+    // whatever the spelling: hex where that is shorter.
     size_t literal = 0;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
@@ -157,11 +159,13 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
             return;
         }
     }
+    bool fontText = spelling == TStringSpelling::FontText;
     if (asHex || 2 * bytes.size() < literal) {
+        const char* digits = fontText ? LowerHexDigits : HexDigits;
         out += '<';
         for (char c : bytes) {
             auto byte = static_cast<unsigned char>(c);
-            const char hex[2] = {HexDigits[byte >> 4], HexDigits[byte & 0xF]};
+            const char hex[2] = {digits[byte >> 4], digits[byte & 0xF]};
             out.append(hex, 2);
         }
         out += '>';
@@ -172,7 +176,9 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     const char* end = at + bytes.size();
     while (at != end) {
         const char* plain = at;
-        while (at != end && Printable(static_cast<unsigned char>(*at)) &&
+        while (at != end &&
+               (Printable(static_cast<unsigned char>(*at)) ||
+                (fontText && static_cast<unsigned char>(*at) >= 0xA0)) &&
                ShortEscape(static_cast<unsigned char>(*at)) == 0) {
             ++at;
         }
@@ -193,6 +199,8 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     }
     out += ')';
 }
+
+namespace {
 
 // Puts the one space between two tokens that would otherwise run into each other: a number,
 // keyword or reference after a token that ends in a regular character, or after the empty name

@@ -30,6 +30,25 @@ namespace quorvix {
 // so that a reader takes it (PDF has no "#00"): the library's readers never make one.
 void AppendValue(const TValue& value, std::string& out);
 
+// How AppendString spells what a string may spell more than one way; a reader takes every
+// spelling for the same bytes.
+enum class TStringSpelling : uint8_t {
+    // Hex digits 0-9A-F; in a literal, every byte outside 0x20..0x7E as "\ooo" (but the escapes
+    // of one letter): the file's strings.
+    Ascii,
+    // Hex digits 0-9a-f; in a literal, the bytes from 0xA0 up as they are: text in a font's
+    // single-byte encoding, as a content stream draws it.
+    FontText,
+};
+
+// Appends the string `bytes` to `out` as AppendValue writes a string, spelled as `spelling`
+// says. The form is one rule for every spelling: hex when `asHex`, or when hex is shorter than the
+// literal with every byte outside 0x20..0x7E as "\ooo" (more than a third of such bytes, fewer
+// with many escapes of one letter); otherwise literal (a string of 64 KiB or more raw, where that
+// is shorter still).
+void AppendString(const std::string& bytes, bool asHex, std::string& out,
+                  TStringSpelling spelling = TStringSpelling::Ascii);
+
 // Failures: what the caller does out of order is a fault of the caller and throws
 // std::logic_error (an object written twice or not reserved, a number reserved and not written
 // at Finish, stream data short of or past the stream's length, a call while a stream is open or

@@ -99,6 +99,43 @@ TEST(AppendValue, WritesEachKindCompactly) {
     }
 }
 
+// A content stream's text in a single-byte font: the same form as the file's strings, spelled
+// as content streams here have always spelled it.
+TEST(AppendString, FontTextTakesTheFormOfTheFilesStrings) {
+    struct TCase {
+        const char* Label;
+        std::string Bytes;
+        const char* FontText;
+        const char* Ascii;
+    };
+    const TCase cases[] = {
+        {"ASCII", "Back (to) \\ it", "(Back \\(to\\) \\\\ it)", "(Back \\(to\\) \\\\ it)"},
+        {"Latin letters as they are",
+         "Zur\xFC"
+         "ck",
+         "(Zur\xFC"
+         "ck)",
+         "(Zur\\374ck)"},
+        {"the bytes 0x80..0x9F in octal", "\x93q\x94 abcdefgh", "(\\223q\\224 abcdefgh)",
+         "(\\223q\\224 abcdefgh)"},
+        // 3 of 10 bytes outside ASCII: literal, the shorter.
+        {"between a fifth and a third", "\xC4\xD6\xDC abcdef", "(\xC4\xD6\xDC abcdef)",
+         "(\\304\\326\\334 abcdef)"},
+        {"over a third", "\xC4\xD6\xDC abc", "<c4d6dc20616263>", "<C4D6DC20616263>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::string fontText;
+        AppendString(c.Bytes, false, fontText, TStringSpelling::FontText);
+        EXPECT_EQ(fontText, c.FontText);
+        std::string ascii;
+        AppendString(c.Bytes, false, ascii);
+        EXPECT_EQ(ascii, c.Ascii);
+        EXPECT_EQ(ascii, Text(String(c.Bytes)));
+        EXPECT_EQ(QPDFObjectHandle::parse(fontText).getStringValue(), c.Bytes);
+    }
+}
+
 TEST(AppendValue, WritesWhatQpdfReadsBackAsTheSameValue) {
     QPDF pdf;
     pdf.emptyPDF();
