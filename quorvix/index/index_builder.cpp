@@ -310,12 +310,13 @@ void TIndexBuilder::LearnSources() {
         streams.push_back(plan.ContentStreams);
     }
     if (Stamped) {
-        std::vector<std::optional<TRef>> forms = Forms.Choose(Run, streams);
-        for (size_t i = 0; i < Plans.size(); ++i) {
-            Plans[i].Form = forms[i];
-        }
+        Forms.Plan(Run, streams);
     }
-    for (TPagePlan& plan : Plans) {
+    for (size_t i = 0; i < Plans.size(); ++i) {
+        TPagePlan& plan = Plans[i];
+        if (Stamped) {
+            plan.Form = Forms.FormOf(i);
+        }
         if (plan.Form) {
             plan.Resources = plan.Source->Resources; // its own, used whole by the one stream
         } else {

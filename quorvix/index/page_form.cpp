@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <set>
 #include <string_view>
 
 namespace quorvix {
@@ -128,13 +129,9 @@ int64_t TPageForms::DirectCost(const TValue& resources) {
 
 std::optional<TPageForms::TCandidate> TPageForms::Candidate(const TSourcePage& page,
                                                             const std::vector<TRef>& streams) {
-    if (streams.size() != 1) {
-        return std::nullopt;
-    }
     const TValue& resources = page.Value.Get("Resources");
-    TValue dictionary = Document.Resolve(resources);
-    if (resources.IsNull() || !dictionary.IsDictionary()) {
-        return std::nullopt; // inherited, or none to draw the form with
+    if (streams.size() != 1 || resources.IsNull()) {
+        return std::nullopt; // several streams, or resources inherited
     }
     TCandidate candidate;
     candidate.Stream = streams.front();
@@ -148,30 +145,35 @@ std::optional<TPageForms::TCandidate> TPageForms::Candidate(const TSourcePage& p
             return std::nullopt;
         }
     }
-    candidate.BBox = MediaBox(Document, page.MediaBox);
-    if (candidate.BBox.IsNull()) {
-        return std::nullopt;
-    }
     candidate.Cost = Budget.PageCost;
-    if (resources.IsReference()) {
-        LearnNeighbours();
-        auto users = ResourceUsers.find(resources.Ref());
-        if (users == ResourceUsers.end() || users->second.IsNull()) {
-            return std::nullopt;
-        }
-    } else {
-        candidate.Cost += DirectCost(dictionary);
-    }
-    if (!AppearancesHaveOwnResources(page.Value)) {
-        return std::nullopt;
+    if (resources.IsDictionary()) {
+        candidate.Cost += DirectCost(resources);
     }
     return candidate;
 }
 
-std::vector<std::optional<TRef>> TPageForms::Choose(const TPageRun& run,
-                                                    const std::vector<std::vector<TRef>>& streams) {
+bool TPageForms::MayBeForm(const TSourcePage& page, TCandidate& candidate) {
+    const TValue& resources = page.Value.Get("Resources");
+    if (!Document.Resolve(resources).IsDictionary()) {
+        return false; // none to draw the form with
+    }
+    candidate.BBox = MediaBox(Document, page.MediaBox);
+    if (candidate.BBox.IsNull()) {
+        return false;
+    }
+    if (resources.IsReference()) {
+        LearnNeighbours();
+        auto users = ResourceUsers.find(resources.Ref());
+        if (users == ResourceUsers.end() || users->second.IsNull()) {
+            return false;
+        }
+    }
+    return AppearancesHaveOwnResources(page.Value);
+}
+
+void TPageForms::Plan(const TPageRun& run, const std::vector<std::vector<TRef>>& streams) {
     Run = &run;
-    std::vector<std::optional<TRef>> forms(run.Pages.size());
+    Planned.assign(run.Pages.size(), std::nullopt);
     for (const TSourcePage& page : run.Pages) {
         NoteUse(page.Value.Get("Resources"), page.Value.Get("Contents"));
     }
@@ -193,29 +195,47 @@ std::vector<std::optional<TRef>> TPageForms::Choose(const TPageRun& run,
         copied += static_cast<double>(length);
     }
     double left = copied * Budget.Share;
+    // The longest first: they save the most scanning for what their forms cost. Pages of a
+    // stream planned already cost their two resources, no form.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const TCandidate& a, const TCandidate& b) { return a.Length > b.Length; });
-    std::map<TRef, TForm> chosen;
-    for (const TCandidate& candidate : candidates) {
-        const TValue& resources = run.Pages[candidate.Page].Value.Get("Resources");
-        if (auto known = chosen.find(candidate.Stream); known != chosen.end()) {
-            // Another page of the same form: it costs the page's two resources, no form.
-            if (known->second.Resources == resources && known->second.BBox == candidate.BBox) {
-                forms[candidate.Page] = candidate.Stream;
+    std::set<TRef> planned;
+    for (TCandidate& candidate : candidates) {
+        if (planned.count(candidate.Stream) == 0) {
+            if (static_cast<double>(candidate.Cost) > left) {
+                continue;
             }
-            continue;
+            left -= static_cast<double>(candidate.Cost);
+            planned.insert(candidate.Stream);
         }
-        if (static_cast<double>(candidate.Cost) > left || Copier.IsCopied(candidate.Stream)) {
-            continue;
-        }
-        left -= static_cast<double>(candidate.Cost);
-        Copier.OverrideKey(candidate.Stream, "Subtype", TValue::Name("Form"));
-        Copier.OverrideKey(candidate.Stream, "BBox", candidate.BBox);
-        Copier.OverrideKey(candidate.Stream, "Resources", resources);
-        chosen.emplace(candidate.Stream, TForm{resources, candidate.BBox});
-        forms[candidate.Page] = candidate.Stream;
+        Planned[candidate.Page] = std::move(candidate);
     }
-    return forms;
+}
+
+std::optional<TRef> TPageForms::FormOf(size_t index) {
+    if (Run == nullptr || index >= Planned.size() || !Planned[index]) {
+        return std::nullopt;
+    }
+    TCandidate& candidate = *Planned[index];
+    const TSourcePage& page = Run->Pages[index];
+    const TValue& resources = page.Value.Get("Resources");
+    if (!MayBeForm(page, candidate)) {
+        return std::nullopt;
+    }
+    if (auto known = Forms.find(candidate.Stream); known != Forms.end()) {
+        if (known->second.Resources == resources && known->second.BBox == candidate.BBox) {
+            return candidate.Stream;
+        }
+        return std::nullopt;
+    }
+    if (Copier.IsCopied(candidate.Stream)) {
+        return std::nullopt;
+    }
+    Copier.OverrideKey(candidate.Stream, "Subtype", TValue::Name("Form"));
+    Copier.OverrideKey(candidate.Stream, "BBox", candidate.BBox);
+    Copier.OverrideKey(candidate.Stream, "Resources", resources);
+    Forms.emplace(candidate.Stream, TForm{resources, candidate.BBox});
+    return candidate.Stream;
 }
 
 } // namespace quorvix

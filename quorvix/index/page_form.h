@@ -44,19 +44,23 @@ public:
     TPageForms(TDocument& document, TCopier& copier, TFormBudget budget = {})
         : Document(document), Copier(copier), Budget(budget) {}
 
-    // Chooses the pages of `run` (whose content streams are `streams`, one list a page) whose
-    // content is drawn as a form, and makes the copier write each of their streams as one:
-    // /Subtype /Form, /BBox the page's media box, /Resources the page's. Returns for each page its
-    // stream when it is drawn as a form. A page is scanned as before when it has several streams
-    // or none, a stream shorter than the shortest, one whose dictionary holds keys other than
-    // /Length, /Filter and /DecodeParms (a form already, say), resources inherited or used by
-    // pages with other content (among the run and its neighbours, the page before its first and
-    // the page after its last), an appearance of its annotations that takes its resources from
-    // the page's, a media box that is not four numbers, a stream drawn as the form of a page with
-    // other resources or another media box, or when the budget is spent. Call before the copier
-    // reaches the streams.
-    std::vector<std::optional<TRef>> Choose(const TPageRun& run,
-                                            const std::vector<std::vector<TRef>>& streams);
+    // Plans which pages of `run` (whose content streams are `streams`, one list a page) may have
+    // their content drawn as a form, as far as their page objects and their streams'
+    // dictionaries tell, within the budget: the longest streams first. A page is scanned as
+    // before when it has several streams or none, resources inherited, a stream shorter than the
+    // shortest, or one whose dictionary holds keys other than /Length, /Filter and /DecodeParms
+    // (a form already, say), or when the budget is spent. Call once, before FormOf.
+    void Plan(const TPageRun& run, const std::vector<std::vector<TRef>>& streams);
+
+    // Returns the content stream of the run's page `index` (from 0) when it is drawn as a form,
+    // and makes the copier write it as one: /Subtype /Form, /BBox the page's media box,
+    // /Resources the page's. Nothing, and the page is scanned as before, when it was not planned,
+    // or when its resources are used by pages with other content (among the run and its
+    // neighbours, the page before its first and the page after its last), an appearance of its
+    // annotations takes its resources from the page's, its media box is not four numbers, or its
+    // stream is the form of a page with other resources or another media box already. Call for
+    // each page in the run's order, before the copier reaches its stream.
+    std::optional<TRef> FormOf(size_t index);
 
 private:
     struct TCandidate {
@@ -71,7 +75,8 @@ private:
         TValue BBox;
     };
 
-    // Whether `page` with `streams` may be drawn as a form, and what that costs.
+    // Whether `page` with `streams` may be drawn as a form as far as its page object and its
+    // stream's dictionary tell, and what that costs.
     std::optional<TCandidate> Candidate(const TSourcePage& page, const std::vector<TRef>& streams);
     // Notes that a page with `resources` (its own) draws `contents`.
     void NoteUse(const TValue& resources, const TValue& contents);
@@ -81,6 +86,9 @@ private:
     bool IsAppearanceWithOwnResources(const TValue& stream);
     // The most that the direct resource dictionary `resources` adds written into a form.
     int64_t DirectCost(const TValue& resources);
+    // Whether the candidate `page` may be drawn as a form as its resources, its media box (which
+    // becomes candidate.BBox), the run's other pages and its annotations tell.
+    bool MayBeForm(const TSourcePage& page, TCandidate& candidate);
 
     TDocument& Document;
     TCopier& Copier;
@@ -90,6 +98,8 @@ private:
     // Each resource dictionary the pages name by reference, and the /Contents of the pages
     // that use it; null once pages with different content use it.
     std::map<TRef, TValue> ResourceUsers;
+    std::vector<std::optional<TCandidate>> Planned; // of each page of the run
+    std::map<TRef, TForm> Forms;                    // the streams drawn as forms
 };
 
 } // namespace quorvix
