@@ -127,6 +127,44 @@ int64_t TPageForms::DirectCost(const TValue& resources) {
     return entries * Budget.EntryCost;
 }
 
+void TPageForms::AddStream(const TValue& stream, std::map<TRef, int64_t>& lengths) {
+    if (stream.IsReference() && lengths.count(stream.Ref()) == 0) {
+        TObject object = Document.Read(stream.Ref());
+        lengths.emplace(stream.Ref(), object.IsStream ? object.Data.Size() : 0);
+    }
+}
+
+void TPageForms::AddResourceStreams(const TValue& resources, std::map<TRef, int64_t>& lengths) {
+    if (resources.IsReference() && !ResourcesSeen.insert(resources.Ref()).second) {
+        return;
+    }
+    TValue dictionary = Document.Resolve(resources);
+    TValue xobjects = Document.ResolveKey(dictionary, "XObject");
+    if (xobjects.IsDictionary()) {
+        for (const auto& [name, xobject] : xobjects.Dict()) {
+            AddStream(xobject, lengths);
+        }
+    }
+    TValue fonts = Document.ResolveKey(dictionary, "Font");
+    if (!fonts.IsDictionary()) {
+        return;
+    }
+    for (const auto& [name, entry] : fonts.Dict()) {
+        if (entry.IsReference() && !FontsSeen.insert(entry.Ref()).second) {
+            continue;
+        }
+        TValue font = Document.Resolve(entry);
+        TValue descendants = Document.ResolveKey(font, "DescendantFonts");
+        if (descendants.IsArray() && !descendants.Items().empty()) {
+            font = Document.Resolve(descendants.Items().front());
+        }
+        TValue descriptor = Document.ResolveKey(font, "FontDescriptor");
+        for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+            AddStream(descriptor.Get(key), lengths);
+        }
+    }
+}
+
 std::optional<TPageForms::TCandidate> TPageForms::Candidate(const TSourcePage& page,
                                                             const std::vector<TRef>& streams) {
     const TValue& resources = page.Value.Get("Resources");
@@ -189,6 +227,11 @@ void TPageForms::Plan(const TPageRun& run, const std::vector<std::vector<TRef>>&
             candidate->Page = i;
             candidates.push_back(std::move(*candidate));
         }
+    }
+    // The fonts' programs and the images and forms of the candidates' resources, which the index
+    // holds whole when they are drawn as forms.
+    for (const TCandidate& candidate : candidates) {
+        AddResourceStreams(run.Pages[candidate.Page].Value.Get("Resources"), lengths);
     }
     double copied = 0;
     for (const auto& [stream, length] : lengths) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -26,12 +27,14 @@ constexpr std::string_view FormDrawing = "q /QvxPage Do Q\n";
 
 // What drawing pages as forms may cost. Below Shortest bytes (as the stream lies in the file)
 // scanning a stream costs less time than its form: measured with callgrind, a form costs
-// 1,500 instructions more than the scan of a 48-byte stream and saves 20,000 on an 82-byte
-// one. Each form adds at most PageCost bytes to the index (its dictionary's keys, the page's
-// resources naming it; 64 to 75 measured on the real manuals), and a direct resource dictionary,
-// written into the form's dictionary instead of an object stream, EntryCost for each entry; the
-// forms of a run together add at most Share of the bytes of its content streams, which the index
-// copies, the longest streams first.
+// 1,500 instructions more than the scan of a 48-byte stream and saves 20,000 on an 82-byte one.
+// A form adds about PageCost bytes to the index (its dictionary's keys, the page's resources
+// naming it: 64 to 91 measured on the real manuals), and a direct resource dictionary, written
+// into the form's dictionary instead of an object stream, EntryCost for each entry. The forms of
+// a run together may add Share of what the index is known to copy: its content streams, and the
+// font programs, images and forms of the candidates' resources (which a form's page keeps whole);
+// the rest of 1 % is left for what a form's page keeps that scanning would have left out. The
+// longest streams first.
 struct TFormBudget {
     int64_t Shortest = 128;
     int64_t PageCost = 96;
@@ -84,6 +87,11 @@ private:
     void LearnNeighbours();
     bool AppearancesHaveOwnResources(const TValue& page);
     bool IsAppearanceWithOwnResources(const TValue& stream);
+    // Adds to `lengths` the length of `stream` (a reference), as it lies, when it is a stream.
+    void AddStream(const TValue& stream, std::map<TRef, int64_t>& lengths);
+    // Adds to `lengths` the streams of `resources` that the index holds whole when the page is
+    // drawn as a form: the programs of its fonts, its images and forms.
+    void AddResourceStreams(const TValue& resources, std::map<TRef, int64_t>& lengths);
     // The most that the direct resource dictionary `resources` adds written into a form.
     int64_t DirectCost(const TValue& resources);
     // Whether the candidate `page` may be drawn as a form as its resources, its media box (which
@@ -100,6 +108,7 @@ private:
     std::map<TRef, TValue> ResourceUsers;
     std::vector<std::optional<TCandidate>> Planned; // of each page of the run
     std::map<TRef, TForm> Forms;                    // the streams drawn as forms
+    std::set<TRef> ResourcesSeen, FontsSeen;        // by AddResourceStreams
 };
 
 } // namespace quorvix
