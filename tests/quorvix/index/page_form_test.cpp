@@ -74,6 +74,13 @@ const TShape Shapes[] = {
      1,
      1,
      {true}},
+    {"TransparencyGroupOnThePage",
+     [](TPdfBuilder& b) {
+         AddPage(b, LongContent(1), Resources(b), "/Group << /S /Transparency /CS /DeviceRGB >>");
+     },
+     1,
+     1,
+     {true}},
     {"NoResources", [](TPdfBuilder& b) { b.AddPage(LongContent(1)); }, 1, 1, {false}},
     {"InheritedResources",
      [](TPdfBuilder& b) {
@@ -209,6 +216,8 @@ TEST_P(PageForm, IsUsedWhereNothingNeedsScanning) {
         std::set<std::string> keys = form.getDict().getKeys();
         EXPECT_EQ(keys,
                   (std::set<std::string>{"/BBox", "/Filter", "/Length", "/Resources", "/Subtype"}));
+        // A transparency group stays the page's: the form is none, and draws as the page did.
+        EXPECT_EQ(page.getKey("/Group").unparse(), source.getKey("/Group").unparse());
         // The page draws the form and then the stamp, with resources of its own.
         std::string drawing =
             page.getKey("/Contents").getStreamData()->getSize() > 0
