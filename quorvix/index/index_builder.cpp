@@ -141,7 +141,7 @@ struct TPagePlan {
     std::vector<TRef> ContentStreams;
     std::optional<TRef> Form; // the content stream, when drawn as a form instead of scanned
     TContentUse Use;
-    TValue Resources; // source side, cut down
+    TValue Resources; // source side, cut down (whole for a page drawn as a form)
     std::vector<TValue> Annotations;
 };
 
