@@ -192,7 +192,8 @@ bool TFileDocument::ReadText(TRef ref, TObjectText& out) {
 }
 
 TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
-    return ReadIndirectObject(Window, offset, &ref, [this](TRef length) { return LengthOf(length); });
+    return ReadIndirectObject(Window, offset, &ref,
+                              [this](TRef length) { return LengthOf(length); });
 }
 
 int64_t TFileDocument::TState::LengthOf(TRef length) {
@@ -241,8 +242,8 @@ TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber,
 void TFileDocument::TState::ReadTextInStream(int32_t number, int32_t streamNumber, int32_t index,
                                              TValueText& out) {
     auto [stream, start] = FindInStream(number, streamNumber, index);
-    if (!ScanValue(reinterpret_cast<const unsigned char*>(stream->Data.data()),
-                   stream->Data.size(), start, out, true) ||
+    if (!ScanValue(reinterpret_cast<const unsigned char*>(stream->Data.data()), stream->Data.size(),
+                   start, out, true) ||
         out.Kind == TValue::TKind::Reference) {
         throw DamagedInStream(number, streamNumber, "does not read");
     }

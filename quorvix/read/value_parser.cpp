@@ -94,12 +94,25 @@ private:
         return ReadNumberToken(Text, End, at, number);
     }
 
+    // Whether digits at `p` and then "R" follow, as a generation and "R" would: most integers
+    // (of a /Widths array, say) are followed by another number, which this tells at a glance
+    // instead of reading it twice. Digits that run into a regular character make no integer.
+    bool LooksLikeReference(size_t p) const {
+        while (p < End && IsPdfDigit(Text[p])) {
+            ++p;
+        }
+        if (!TokenEnds(p) || !Skip(p)) {
+            return false;
+        }
+        return Text[p] == 'R' && TokenEnds(p + 1);
+    }
+
     // After the integer `number`, ending at `at`: reads "G R" into a reference and moves `at`
     // past the "R". Returns 1 for a reference, 0 when no "G R" follows (the integer stands
     // alone), -1 for "G R" that makes no sound reference (object 0, a sign, out of range).
     int Reference(const TNumberToken& number, size_t& at, TValue& out) const {
         size_t p = at;
-        if (!Skip(p) || !IsPdfDigit(Text[p])) {
+        if (!Skip(p) || !IsPdfDigit(Text[p]) || !LooksLikeReference(p)) {
             return 0;
         }
         TNumberToken generation;

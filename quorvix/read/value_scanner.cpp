@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -158,11 +158,24 @@ private:
         return true;
     }
 
+    // Whether digits at `p` and then "R" follow, as a generation and "R" would: most integers
+    // (of a /Widths array, say) are followed by another number, which this tells at a glance
+    // instead of reading it twice. Digits that run into a regular character make no integer.
+    bool LooksLikeReference(size_t p) const {
+        while (p < End && IsPdfDigit(Text[p])) {
+            ++p;
+        }
+        if (!TokenEnds(p) || !Skip(p)) {
+            return false;
+        }
+        return Text[p] == 'R' && TokenEnds(p + 1);
+    }
+
     // As ParseValue reads "G R" after an integer: 1 for a reference (its site added), 0 when the
     // integer stands alone, -1 for "G R" that makes no sound reference.
     int Reference(const TNumberToken& number, size_t& at) {
         size_t p = at;
-        if (!Skip(p) || !IsPdfDigit(Text[p])) {
+        if (!Skip(p) || !IsPdfDigit(Text[p]) || !LooksLikeReference(p)) {
             return 0;
         }
         TNumberToken generation;
@@ -278,10 +291,10 @@ private:
     const unsigned char* Text;
     size_t End;
     TValueText& Out;
-    std::string Scratch;          // the bytes of the token read last
-    bool Joins = false;           // a regular character would run into the text written last
+    std::string Scratch; // the bytes of the token read last
+    bool Joins = false;  // a regular character would run into the text written last
     size_t EntryStart = TReferenceSite::NoEntry; // of the dictionary entry being read
-    std::deque<TKeysSeen> Seen;   // by depth; a deque, so that a nested one leaves them in place
+    std::deque<TKeysSeen> Seen; // by depth; a deque, so that a nested one leaves them in place
 
 public:
     TDictionary Keep; // the outermost dictionary's kept keys

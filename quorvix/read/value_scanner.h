@@ -19,8 +19,8 @@ struct TReferenceSite {
     // Not a dictionary's value: an array's item, or the value itself.
     static constexpr size_t NoEntry = static_cast<size_t>(-1);
 
-    size_t At = 0;             // the place in the text where the reference goes
-    size_t Entry = NoEntry;    // where the key of its dictionary entry starts in the text
+    size_t At = 0;          // the place in the text where the reference goes
+    size_t Entry = NoEntry; // where the key of its dictionary entry starts in the text
     TRef Ref;
 };
 
