@@ -54,9 +54,11 @@ TValue TCopier::ConvertReference(TRef ref) {
     if (auto known = Numbers.find(ref); known != Numbers.end()) {
         return known->second;
     }
-    // An object copied as it is goes through as its text; one the index changes, as a value.
+    // An object copied as it is goes through as its text; one the index changes, or one whose
+    // value the reader holds already (the index looked inside it), as a value.
     TObjectText text;
-    const bool asText = Overrides.count(ref) == 0 && Source.ReadText(ref, text);
+    const bool asText =
+        Overrides.count(ref) == 0 && !Source.HoldsValue(ref) && Source.ReadText(ref, text);
     TObject object = asText ? std::move(text.Object) : Source.Read(ref);
     TValue result;
     if (object.IsStream || (object.Value.IsDictionary() && !Tree.IsPageOrNode(ref, object.Value)) ||

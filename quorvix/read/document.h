@@ -62,6 +62,13 @@ public:
         return false;
     }
 
+    // Tells whether the reader holds the value of `ref` from an earlier Read, so that reading it
+    // again costs next to nothing: a caller that may take either then takes the value.
+    virtual bool HoldsValue(TRef ref) {
+        (void)ref;
+        return false;
+    }
+
     // Appends the bytes of the stream `stream` (as Read returned it) to `out`, encoded as its
     // dictionary says: the span of the file as it is, or the bytes the reader holds. Throws as
     // Read does, and std::runtime_error when the system cannot read the file.

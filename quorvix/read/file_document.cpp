@@ -72,6 +72,8 @@ struct TFileDocument::TState {
     TState(TFileDocument& owner, TReadOnlyFile& file, std::string name)
         : Owner(owner), Window(file, std::move(name)) {}
 
+    // The entry of object `ref`, or null when the file has no such object.
+    const TXRefEntry* EntryOf(TRef ref) const;
     TObject ReadInFile(TRef ref, int64_t offset);
     TValue ReadInStream(int32_t number, int32_t streamNumber, int32_t index);
     void ReadTextInStream(int32_t number, int32_t streamNumber, int32_t index, TValueText& out);
@@ -133,16 +135,11 @@ std::string TFileDocument::Version() {
 TObject TFileDocument::Read(TRef ref) {
     TObject object;
     object.Ref = ref;
-    const std::vector<TXRefEntry>& entries = State->Table.Entries;
-    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= entries.size()) {
+    const TXRefEntry* found = State->EntryOf(ref);
+    if (found == nullptr) {
         return object;
     }
-    const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
-    if (entry.Type == TXRefEntry::TType::Free ||
-        (entry.Type == TXRefEntry::TType::InFile && entry.GenerationOrIndex != ref.Generation) ||
-        (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
-        return object;
-    }
+    const TXRefEntry& entry = *found;
     if (const TObject* known = State->Parsed.Find(ref.Number)) {
         return *known;
     }
@@ -166,19 +163,33 @@ TObject TFileDocument::Read(TRef ref) {
     return object;
 }
 
-bool TFileDocument::ReadText(TRef ref, TObjectText& out) {
-    out = TObjectText{};
-    out.Object.Ref = ref;
-    const std::vector<TXRefEntry>& entries = State->Table.Entries;
+const TXRefEntry* TFileDocument::TState::EntryOf(TRef ref) const {
+    const std::vector<TXRefEntry>& entries = Table.Entries;
     if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= entries.size()) {
-        return true;
+        return nullptr;
     }
     const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
     if (entry.Type == TXRefEntry::TType::Free ||
         (entry.Type == TXRefEntry::TType::InFile && entry.GenerationOrIndex != ref.Generation) ||
         (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
+        return nullptr;
+    }
+    return &entry;
+}
+
+bool TFileDocument::HoldsValue(TRef ref) {
+    return State->EntryOf(ref) != nullptr && ((State->Dear && State->Dear->first == ref.Number) ||
+                                              State->Parsed.Find(ref.Number) != nullptr);
+}
+
+bool TFileDocument::ReadText(TRef ref, TObjectText& out) {
+    out = TObjectText{};
+    out.Object.Ref = ref;
+    const TXRefEntry* found = State->EntryOf(ref);
+    if (found == nullptr) {
         return true;
     }
+    const TXRefEntry& entry = *found;
     if (entry.Type == TXRefEntry::TType::InFile) {
         out = ReadIndirectObjectText(State->Window, entry.Offset, &ref,
                                      [this](TRef length) { return State->LengthOf(length); });

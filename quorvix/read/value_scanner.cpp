@@ -7,45 +7,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string_view>
 #include <utility>
 
 namespace quorvix {
 namespace {
-
-// The keys of a dictionary being read, to find one given twice: looked through while they are
-// few, kept sorted once there are more (a file chooses its keys, so no hash).
-class TKeysSeen {
-public:
-    void Clear() {
-        Few.clear();
-        Many.clear();
-    }
-
-    // Adds `key`; false when it is there already.
-    bool Add(const std::string& key) {
-        if (!Many.empty()) {
-            return Many.insert(key).second;
-        }
-        if (std::find(Few.begin(), Few.end(), key) != Few.end()) {
-            return false;
-        }
-        if (Few.size() < FewKeys) {
-            Few.push_back(key);
-            return true;
-        }
-        Many.insert(Few.begin(), Few.end());
-        Few.clear();
-        return Many.insert(key).second;
-    }
-
-private:
-    static constexpr size_t FewKeys = 16;
-    std::vector<std::string> Few;
-    std::set<std::string> Many;
-};
 
 // The keys of the outermost dictionary that the copier sees as values.
 bool IsKept(const std::string& key) {
@@ -122,6 +89,7 @@ public:
         }
         Put(start, at, true);
         kind = number.Real ? TValue::TKind::Real : TValue::TKind::Integer;
+        LastInteger = number.Value;
         return true;
     }
 
@@ -218,12 +186,35 @@ private:
         return false;
     }
 
-    bool Dictionary(size_t& at, int depth) {
-        if (Seen.size() < static_cast<size_t>(depth)) {
-            Seen.resize(static_cast<size_t>(depth));
+    // Adds `key` to the keys of the dictionary whose keys start at Keys[base] (those of the
+    // dictionaries around it stand before), or to `many` once there are more than a few; false
+    // when it is there already. A file chooses its keys, so no hash.
+    bool AddKey(size_t base, std::set<std::string>& many, const std::string& key) {
+        if (!many.empty()) {
+            return many.insert(key).second;
         }
-        TKeysSeen& seen = Seen[static_cast<size_t>(depth - 1)];
-        seen.Clear();
+        if (std::find(Keys.begin() + static_cast<std::ptrdiff_t>(base), Keys.end(), key) !=
+            Keys.end()) {
+            return false;
+        }
+        if (Keys.size() - base < FewKeys) {
+            Keys.push_back(key);
+            return true;
+        }
+        many.insert(Keys.begin() + static_cast<std::ptrdiff_t>(base), Keys.end());
+        Keys.resize(base);
+        return many.insert(key).second;
+    }
+
+    bool Dictionary(size_t& at, int depth) {
+        const size_t base = Keys.size();
+        std::set<std::string> many;
+        bool read = Entries(at, depth, base, many);
+        Keys.resize(base);
+        return read;
+    }
+
+    bool Entries(size_t& at, int depth, size_t base, std::set<std::string>& many) {
         PutDelimiter("<<");
         size_t p = at + 2;
         while (Skip(p)) {
@@ -250,7 +241,7 @@ private:
             if (!Skip(p) || Text[p] == '>') {
                 return false; // a key without a value
             }
-            if (!seen.Add(Scratch)) {
+            if (!AddKey(base, many, Scratch)) {
                 return false;
             }
             std::string kept;
@@ -271,10 +262,22 @@ private:
                 continue;
             }
             if (!kept.empty()) {
+                // A value of one token is what was just read; another is parsed.
                 TValue value;
-                size_t again = valueStart;
-                if (!ParseValue(Text, End, again, value, true) || again != p) {
-                    return false;
+                if (kind == TValue::TKind::Name) {
+                    value = TValue::Name(Scratch);
+                } else if (kind == TValue::TKind::Integer) {
+                    value = TValue::Integer(LastInteger);
+                } else if (kind == TValue::TKind::Reference) {
+                    value = TValue::Reference(Out.References.back().Ref);
+                } else {
+                    size_t again = valueStart;
+                    if (!ParseValue(Text, End, again, value, true) || again != p) {
+                        return false;
+                    }
+                }
+                if (Keep.Empty()) {
+                    Keep.Reserve(4);
                 }
                 Keep.Append(kept, std::move(value));
                 if (kept == "Length") {
@@ -291,10 +294,13 @@ private:
     const unsigned char* Text;
     size_t End;
     TValueText& Out;
-    std::string Scratch; // the bytes of the token read last
-    bool Joins = false;  // a regular character would run into the text written last
+    std::string Scratch;     // the bytes of the token read last
+    bool Joins = false;      // a regular character would run into the text written last
+    int64_t LastInteger = 0; // the value of the integer read last
     size_t EntryStart = TReferenceSite::NoEntry; // of the dictionary entry being read
-    std::deque<TKeysSeen> Seen; // by depth; a deque, so that a nested one leaves them in place
+    // The keys of the dictionaries being read, the outermost's first, while each has few.
+    std::vector<std::string> Keys;
+    static constexpr size_t FewKeys = 16;
 
 public:
     TDictionary Keep; // the outermost dictionary's kept keys
@@ -308,6 +314,7 @@ bool ScanValue(const unsigned char* text, size_t end, size_t& at, TValueText& ou
     if (text == nullptr || at > end) {
         return false;
     }
+    out.Text.reserve(256); // most objects' text, at once
     TScanner scanner(text, end, out);
     if (!scanner.Skip(at)) {
         return false;

@@ -423,6 +423,22 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
     }
 }
 
+TEST(FileDocumentTest, HoldsTheValuesOfWhatItRead) {
+    THandPdf pdf;
+    AddBasics(pdf);
+    pdf.Classic("/Root 1 0 R");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
+    EXPECT_FALSE(document.HoldsValue(TRef{5, 0}));
+    document.Read(TRef{5, 0});
+    TObjectText text;
+    ASSERT_TRUE(document.ReadText(TRef{3, 0}, text)); // text is not a value
+    EXPECT_TRUE(document.HoldsValue(TRef{5, 0}));
+    EXPECT_FALSE(document.HoldsValue(TRef{3, 0}));
+    EXPECT_FALSE(document.HoldsValue(TRef{5, 1})); // another generation: no such object
+    EXPECT_FALSE(document.HoldsValue(TRef{99, 0}));
+}
+
 TEST(FileDocumentTest, ReadsAnUpdateThatFreesTheHighestNumberAsQpdfDoes) {
     // The update lists nothing in use: its free entry lies past all it decided before the older
     // section gives object 6 in use.
@@ -1022,6 +1038,57 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
         ++compared;
     }
     std::printf("%d files read as qpdf reads them, %d left to qpdf\n", compared, refused);
+}
+
+// Real documents as text to copy: set QUORVIX_TEXT_CORPUS to a directory of PDFs (the bench
+// inputs, the manuals of bench/install-docs) and every object of each that the reader reads is
+// read as text too, which must read as its value (ExpectTextOfValue), and damage read as text is
+// damage read as a value.
+TEST(FileDocumentTest, ReadsACorpusAsTextAsItReadsItsValues) {
+    const char* corpus = std::getenv("QUORVIX_TEXT_CORPUS");
+    if (corpus == nullptr) {
+        GTEST_SKIP() << "QUORVIX_TEXT_CORPUS not set";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".pdf") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        TReadOnlyFile file(entry.path());
+        std::optional<TFileDocument> values;
+        std::optional<TFileDocument> texts;
+        try {
+            values.emplace(file, entry.path().string());
+            texts.emplace(file, entry.path().string());
+        } catch (const TDamagedFile& failure) {
+            std::printf("left to qpdf: %s\n", failure.what());
+            continue;
+        }
+        const TValue& size = values->Trailer().Get("Size");
+        ASSERT_TRUE(size.IsInteger());
+        size_t read = 0;
+        size_t damaged = 0;
+        for (int32_t number = 1; number < size.AsInteger(); ++number) {
+            SCOPED_TRACE(number);
+            TObject value;
+            bool valueRead = true;
+            try {
+                value = values->Read(TRef{number, 0});
+            } catch (const TDamagedFile&) {
+                valueRead = false;
+            }
+            if (!valueRead) {
+                TObjectText text;
+                EXPECT_THROW(texts->ReadText(TRef{number, 0}, text), TDamagedFile);
+                ++damaged;
+                continue;
+            }
+            ExpectTextOfValue(*texts, TRef{number, 0}, value);
+            ++read;
+        }
+        std::printf("%s: %zu objects read as text as their values, %zu damaged\n",
+                    entry.path().filename().string().c_str(), read, damaged);
+    }
 }
 
 } // namespace
