@@ -187,6 +187,7 @@ bool TFileDocument::ReadText(TRef ref, TObjectText& out) {
     out.Object.Ref = ref;
     const TXRefEntry* found = State->EntryOf(ref);
     if (found == nullptr) {
+        out.Text.Text = "null";
         return true;
     }
     const TXRefEntry& entry = *found;

@@ -419,6 +419,7 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
             EXPECT_TRUE(text.Object.Value.IsNull());
             EXPECT_FALSE(text.Object.IsStream);
             EXPECT_EQ(text.Text.Kind, TValue::TKind::Null);
+            EXPECT_EQ(text.Text.Text, "null");
         }
     }
 }
