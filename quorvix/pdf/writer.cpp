@@ -478,6 +478,7 @@ void TPdfWriter::WriteStream(TRef ref, TDictionary dictionary, std::string_view 
     StreamBytes(data.data(), data.size());
     EndStream();
 }
+
 void TPdfWriter::WriteStreamText(TRef ref, std::string_view entries, bool encoded,
                                  std::string_view data) {
     std::optional<std::string> compressed;
