@@ -380,11 +380,39 @@ void TPdfWriter::Write(TRef ref, const TValue& value) {
     Flush();
 }
 
+void TPdfWriter::WriteText(TRef ref, std::string_view text) {
+    if (Options.ObjectStreams) {
+        PackText(ref, text);
+        return;
+    }
+    Begin(ref);
+    try {
+        Buffer += text;
+    } catch (...) {
+        Broken = true;
+        throw;
+    }
+    Buffer += "\nendobj\n";
+    Flush();
+}
+
 void TPdfWriter::Pack(TRef ref, const TValue& value) {
     CheckUsable();
     Mark(ref);
     const size_t start = Packed.Text.size();
     AppendValue(value, Packed.Text);
+    EndPacked(ref, start);
+}
+
+void TPdfWriter::PackText(TRef ref, std::string_view text) {
+    CheckUsable();
+    Mark(ref);
+    const size_t start = Packed.Text.size();
+    Packed.Text += text;
+    EndPacked(ref, start);
+}
+
+void TPdfWriter::EndPacked(TRef ref, size_t start) {
     if (Packed.Text.size() - start > LargestPacked) {
         // Too large for an object stream: an object of its own, its text put as it is.
         std::string text(Packed.Text, start);
@@ -450,6 +478,37 @@ void TPdfWriter::WriteStream(TRef ref, TDictionary dictionary, std::string_view 
     StreamBytes(data.data(), data.size());
     EndStream();
 }
+
+void TPdfWriter::WriteStreamText(TRef ref, std::string_view entries, bool encoded,
+                                 std::string_view data) {
+    std::optional<std::string> compressed;
+    bool deflated = false;
+    if (Options.CompressStreams && data.size() >= SmallestCompressed && !encoded) {
+        compressed = Deflate(data);
+        if (compressed && compressed->size() < data.size()) {
+            deflated = true;
+            data = *compressed;
+        }
+    }
+    Begin(ref);
+    try {
+        Buffer += "<<";
+        Buffer += entries;
+        if (deflated) {
+            Buffer += "/Filter/FlateDecode";
+        }
+        Buffer += "/Length ";
+        AppendInteger(static_cast<int64_t>(data.size()), Buffer);
+        Buffer += ">>\nstream\n";
+    } catch (...) {
+        Broken = true;
+        throw;
+    }
+    StreamLeft = static_cast<int64_t>(data.size());
+    StreamBytes(data.data(), data.size());
+    EndStream();
+}
+
 void TPdfWriter::BeginStream(TRef ref, TDictionary dictionary, int64_t length) {
     if (length < 0) {
         throw std::logic_error("a stream of negative length");
