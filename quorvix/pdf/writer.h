@@ -84,9 +84,19 @@ public:
     // Writes the object `ref` with the value `value`, handed to the sink in one piece.
     void Write(TRef ref, const TValue& value);
 
+    // Writes the object `ref` whose value is the PDF text `text`, as it is: one whole value as
+    // ParseValue (read/value_parser.h) reads it, such as AppendValue writes. Text that is none
+    // gives a file that does not read; the writer does not look.
+    void WriteText(TRef ref, std::string_view text);
+
     // Writes the stream `ref` with the dictionary `dictionary` and the data `data` (encoded as
     // `dictionary` says); /Length is set to the data's size, whatever `dictionary` held.
     void WriteStream(TRef ref, TDictionary dictionary, std::string_view data);
+
+    // The same with the dictionary's entries as PDF text `entries` (what stands between "<<"
+    // and ">>", without /Length, which the writer adds; /Filter and /DecodeParms among them when
+    // `encoded`, which tells whether the data is compressed here as WriteStream would).
+    void WriteStreamText(TRef ref, std::string_view entries, bool encoded, std::string_view data);
 
     // The same in parts, for data that is copied in pieces: BeginStream with the data's whole
     // size, StreamBytes until that many bytes are given, EndStream. Data goes to the sink in
@@ -121,6 +131,9 @@ private:
     void CheckUsable() const;
     void Mark(TRef ref);
     void Pack(TRef ref, const TValue& value);
+    void PackText(TRef ref, std::string_view text);
+    // Takes the object `ref`, whose text was appended to Packed.Text from `start` on.
+    void EndPacked(TRef ref, size_t start);
     void WritePacked();
     void FinishTable(TDictionary& trailer);
     void FinishStream(TDictionary& trailer);
