@@ -8,10 +8,10 @@
 #                                                binaries carry inside
 #
 # The licences of qpdf (Apache-2.0 with its NOTICE), libjpeg-turbo (the IJG licence and BSD),
-# zlib and the MinGW-w64 runtime with winpthreads are taken from the unpacked sources and
-# Debian's copyright files (scripts/build-windows-deps puts them into the libraries' prefix),
-# that of GCC's runtime (libgcc and libstdc++ under the GCC Runtime Library Exception) from
-# Debian's copyright file of the cross compiler. Binaries are stripped. From the same staged
+# libdeflate (MIT), zlib and the MinGW-w64 runtime with winpthreads are taken from the unpacked
+# sources and Debian's copyright files (scripts/build-windows-deps puts them into the libraries'
+# prefix), that of GCC's runtime (libgcc and libstdc++ under the GCC Runtime Library Exception)
+# from Debian's copyright file of the cross compiler. Binaries are stripped. From the same staged
 # files it makes the installer Tarn_Quorvix-<version>-setup.exe with NSIS
 # (cmake/TarnMakeInstaller.cmake), when makensis is there.
 if(TARGET Quorvix)

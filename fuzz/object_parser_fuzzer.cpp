@@ -2,10 +2,12 @@
 //
 // Whenever ParseValue reads the input, qpdf's parser must read the same value from it, with no
 // warning; the library takes anything qpdf would warn about for damage, so it may decline more.
-// And the library's writer must write that value so that ParseValue reads it back the same.
+// And the library's writer must write that value so that ParseValue reads it back the same; and
+// ScanValue (quorvix/read/value_scanner.h) must read what ParseValue reads, the same way.
 #include "quorvix/pdf/writer.h"
 #include "quorvix/qpdf/qpdf_document.h"
 #include "quorvix/read/value_parser.h"
+#include "tests/quorvix/text_copy_support.h"
 #include "tests/quorvix/value_support.h"
 
 #include <algorithm>
@@ -50,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     QPDF& context = *owner;
     context.getWarnings(); // drops the warnings of earlier inputs
+    // The scanner of text to copy reads what the parser reads, the same way.
+    for (bool topReference : {false, true}) {
+        if (std::string fault = quorvix::test::ScanFault(data, size, 0, topReference);
+            !fault.empty()) {
+            Fail("the scanner against the parser: " + fault);
+        }
+    }
     quorvix::TValue ours;
     size_t at = 0;
     if (!quorvix::ParseValue(data, size, at, ours)) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quorvix/atomic_file.h"
 #include "quorvix/error.h"
-#include "quorvix/platform/atomic_file.h"
 #include "quorvix/platform/platform_file.h"
 #include "quorvix/qpdf_edge.h"
 #include "quorvix/read/document.h"

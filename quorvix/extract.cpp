@@ -1,12 +1,12 @@
 #include "quorvix/extract.h"
 
 #include "quorvix.h"
+#include "quorvix/atomic_file.h"
 #include "quorvix/caller_text.h"
 #include "quorvix/edge_document.h"
 #include "quorvix/error.h"
 #include "quorvix/index_file.h"
 #include "quorvix/index_name.h"
-#include "quorvix/platform/atomic_file.h"
 #include "quorvix/qpdf_edge.h"
 #include "quorvix/read/file_document.h"
 #include "quorvix/read/stream_decoder.h"

@@ -1,25 +1,11 @@
 #pragma once
 
+#include "quorvix/extract_settings.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <string>
 
 namespace quorvix {
-
-// How the index file is written; the defaults are what the exported function uses.
-struct TExtractOptions {
-    // Writes a fixed document ID instead of a fresh one, so that two runs give the same bytes.
-    bool StaticId = false;
-};
-
-// The settings of one call, checked.
-struct TExtractSettings {
-    int64_t SeparateAtPage = 1;
-    int64_t PageCount = 1;
-    std::string LinkText; // UTF-8; empty: no stamp, no link
-    int Position = 1;
-    int TextColour = 1;
-};
 
 // Does the work of Quorvix (see quorvix.h) for the arguments as it receives them: writes the
 // index file of the PDF file `fileName`, or of every PDF file directly in the directory

@@ -1,6 +1,7 @@
 #include "quorvix/index_file.h"
 
 #include "quorvix/edge_document.h"
+#include "quorvix/index/page_form.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/platform/worker_pool.h"
 #include "quorvix/read/file_document.h"
@@ -91,6 +92,11 @@ bool ReadsBack(TDocument& written, const TReadBack& expected) {
         return false;
     }
     std::vector<TRef> ours = ContentStreams(written, written.Resolve(first).Get("Contents"));
+    if (expected.Stamped && expected.StreamCount == 1 && ours.size() == 1) {
+        // The big file's content drawn as a form, then the stamp, in one stream of our own.
+        std::optional<std::string> data = Decoded(written, ours.front());
+        return data && data->compare(0, FormDrawing.size(), FormDrawing) == 0;
+    }
     if (expected.Stamped) {
         // "q", the big file's content, then the closing "Q"s and the stamp: the streams of our
         // own, written as the copied ones are, show that the index's streams read back.

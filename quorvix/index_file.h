@@ -1,12 +1,12 @@
 #pragma once
 
 #include "quorvix.h"
+#include "quorvix/atomic_file.h"
 #include "quorvix/error.h"
-#include "quorvix/extract.h"
+#include "quorvix/extract_settings.h"
 #include "quorvix/index/index_builder.h"
 #include "quorvix/index/page_run.h"
 #include "quorvix/pdf/writer.h"
-#include "quorvix/platform/atomic_file.h"
 #include "quorvix/read/document.h"
 
 #include <cstddef>

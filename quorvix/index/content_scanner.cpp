@@ -22,155 +22,168 @@ void AppendUse(TContentUse& use, const TContentUse& next) {
 
 TContentScanner::TContentScanner(uint64_t limit) : Limit(limit) {}
 
-void TContentScanner::write(unsigned char const* data, size_t length) {
-    if (Exceeded || length > Limit - Seen) {
-        Exceeded = true;
-        throw std::length_error("content stream too long to scan");
+void TContentScanner::Scan(std::string_view content) {
+    if (Done) {
+        throw std::logic_error("a content scanner scans one stream");
     }
-    Seen += length;
-    size_t i = 0;
-    while (i < length) {
-        unsigned char c = data[i];
-        switch (State) {
-        case TState::Space:
-            switch (PdfCharClasses[c]) {
-            case TPdfChar::White:
-                break;
-            case TPdfChar::Regular:
-                State = TState::Word;
-                Word[0] = static_cast<char>(c);
-                WordLength = 1;
-                break;
-            case TPdfChar::Delimiter:
-                if (c == '%') {
-                    State = TState::Comment;
-                } else if (c == '(') {
-                    State = TState::String;
-                    Depth = 1;
-                } else if (c == '<') {
-                    State = TState::Less;
-                } else if (c == '/') {
-                    State = TState::Name;
-                    Token.assign(1, '/');
-                } else if (InImageDictionary) {
-                    if (c == '[') {
-                        ImageDictionary.Open('[');
-                    } else if (c == ']' || c == '>') {
-                        ImageDictionary.Close(static_cast<char>(c));
-                    } else {
-                        ImageDictionary.Stray();
-                    }
-                }
-                break; // ) > [ ] { } carry no name
-            }
+    Done = true;
+    if (content.size() > Limit) {
+        Exceeded = true;
+        return;
+    }
+    Seen = content.size();
+    const auto* data = reinterpret_cast<const unsigned char*>(content.data());
+    size_t end = content.size();
+    size_t at = 0;
+    while (at < end) {
+        switch (PdfCharClasses[data[at]]) {
+        case TPdfChar::White:
+            ++at;
             break;
-        case TState::Word: {
-            // Numbers and operators make most of a content stream: the word's rest at once.
-            size_t end = i;
-            while (end < length && PdfCharClasses[data[end]] == TPdfChar::Regular) {
-                if (WordLength < sizeof Word) {
-                    Word[WordLength] = static_cast<char>(data[end]);
-                }
-                ++WordLength;
-                ++end;
-            }
-            i = end;
-            if (i < length) {
-                EndWord(data[i]);
-            }
-            continue; // the delimiter is read again in the new state
+        case TPdfChar::Regular:
+            at = ReadWord(data, at, end);
+            break;
+        case TPdfChar::Delimiter:
+            at = ReadDelimited(data, at, end);
+            break;
         }
-        case TState::Name:
-            if (PdfCharClasses[c] != TPdfChar::Regular) {
-                EndName();
-                continue;
-            }
-            if (c == '#') {
-                State = TState::NameHex;
-                HexDigits = 0;
-                HexValue = 0;
-            } else if (Token.size() < MaxContentNameLength) {
+    }
+    EndContent();
+}
+
+size_t TContentScanner::ReadWord(const unsigned char* data, size_t at, size_t end) {
+    // Numbers and operators make most of a content stream: the whole word at once.
+    WordLength = 0;
+    while (at < end && PdfCharClasses[data[at]] == TPdfChar::Regular) {
+        if (WordLength < sizeof Word) {
+            Word[WordLength] = static_cast<char>(data[at]);
+        }
+        ++WordLength;
+        ++at;
+    }
+    EndWord(at < end ? data[at] : -1);
+    if (InImage) {
+        if (at == end) {
+            Doubt = true; // ID at the very end: no image data
+            InImage = false;
+            return at;
+        }
+        at = ImageBytes(data, at, end);
+    }
+    return at;
+}
+
+size_t TContentScanner::ReadDelimited(const unsigned char* data, size_t at, size_t end) {
+    unsigned char c = data[at++];
+    if (c == '%') {
+        while (at < end && data[at] != '\r' && data[at] != '\n') {
+            ++at;
+        }
+        return at < end ? at + 1 : at;
+    }
+    if (c == '(') {
+        return SkipString(data, at, end);
+    }
+    if (c == '/') {
+        return ReadName(data, at, end);
+    }
+    if (c == '<') {
+        if (at == end || data[at] != '<') {
+            return at == end ? at : SkipHexString(data, at, end);
+        }
+        if (InImageDictionary) {
+            ImageDictionary.Open('<'); // a dictionary begins
+        }
+        return at + 1;
+    }
+    if (InImageDictionary) {
+        if (c == '[') {
+            ImageDictionary.Open('[');
+        } else if (c == ']' || c == '>') {
+            ImageDictionary.Close(static_cast<char>(c));
+        } else {
+            ImageDictionary.Stray();
+        }
+    }
+    return at; // ) > [ ] { } carry no name
+}
+
+size_t TContentScanner::ReadName(const unsigned char* data, size_t at, size_t end) {
+    Token.assign(1, '/');
+    while (at < end && PdfCharClasses[data[at]] == TPdfChar::Regular) {
+        unsigned char c = data[at++];
+        if (c != '#') {
+            if (Token.size() < MaxContentNameLength) {
                 Token.push_back(static_cast<char>(c));
             } else {
                 Doubt = true;
             }
-            break;
-        case TState::NameHex: {
-            int digit = HexDigit(c);
+            continue;
+        }
+        int value = 0;
+        int digits = 0;
+        for (; digits < 2; ++digits, ++at) {
+            if (at == end) {
+                Doubt = true; // the content ends within "#xx"
+                return at;
+            }
+            int digit = HexDigit(data[at]);
             if (digit < 0) {
                 Doubt = true; // a # without two hex digits: read as qpdf may not
-                State = TState::Name;
-                continue;
+                break;        // the byte is read again, as the name's
             }
-            HexValue = HexValue * 16 + digit;
-            if (++HexDigits == 2) {
-                if (HexValue == 0) {
-                    Doubt = true;
-                }
-                if (Token.size() < MaxContentNameLength) {
-                    Token.push_back(static_cast<char>(HexValue));
-                }
-                State = TState::Name;
-            }
-            break;
+            value = value * 16 + digit;
         }
-        case TState::String:
-            // Up to the next byte that matters, at once.
-            while (c != '\\' && c != '(' && c != ')' && ++i < length) {
-                c = data[i];
+        if (digits == 2) {
+            if (value == 0) {
+                Doubt = true;
             }
-            if (i == length) {
-                continue;
+            if (Token.size() < MaxContentNameLength) {
+                Token.push_back(static_cast<char>(value));
             }
-            if (c == '\\') {
-                State = TState::StringEscape;
-            } else if (c == '(') {
-                ++Depth;
-            } else if (--Depth == 0) {
-                State = TState::Space;
-                if (InImageDictionary) {
-                    ImageDictionary.String();
-                }
-            }
-            break;
-        case TState::StringEscape:
-            State = TState::String;
-            break;
-        case TState::Less:
-            if (c == '<') {
-                State = TState::Space; // a dictionary begins
-                if (InImageDictionary) {
-                    ImageDictionary.Open('<');
-                }
-                break;
-            }
-            State = TState::Hex;
-            continue;
-        case TState::Hex:
-            if (c == '>') {
-                State = TState::Space;
-                if (InImageDictionary) {
-                    ImageDictionary.String();
-                }
-            } else if (HexDigit(c) < 0 && !IsPdfSpace(c)) {
-                Doubt = true; // a broken hex string: where it ends is a guess
-            }
-            break;
-        case TState::Comment:
-            if (c == '\r' || c == '\n') {
-                State = TState::Space;
-            }
-            break;
-        case TState::Image:
-            i = ImageBytes(data, i, length);
-            continue;
         }
-        ++i;
     }
+    EndName();
+    return at;
+}
+
+size_t TContentScanner::SkipString(const unsigned char* data, size_t at, size_t end) {
+    int depth = 1;
+    while (at < end) {
+        unsigned char c = data[at++];
+        if (c == '\\') {
+            ++at; // the escaped byte
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            if (InImageDictionary) {
+                ImageDictionary.String();
+            }
+            return at;
+        }
+    }
+    Doubt = true; // the content ends within the string
+    return end;
+}
+
+size_t TContentScanner::SkipHexString(const unsigned char* data, size_t at, size_t end) {
+    for (; at < end; ++at) {
+        unsigned char c = data[at];
+        if (c == '>') {
+            if (InImageDictionary) {
+                ImageDictionary.String();
+            }
+            return at + 1;
+        }
+        if (HexDigit(c) < 0 && !IsPdfSpace(c)) {
+            Doubt = true; // a broken hex string: where it ends is a guess
+        }
+    }
+    Doubt = true; // the content ends within the string
+    return end;
 }
 
 void TContentScanner::EndWord(int next) {
-    State = TState::Space;
     if (InImageDictionary) {
         ImageWord();
     } else if (WordLength == 1 && Word[0] == 'q') {
@@ -205,7 +218,7 @@ void TContentScanner::ImageWord() {
 
 void TContentScanner::BeginImage() {
     InImageDictionary = false;
-    State = TState::Image;
+    InImage = true;
     Phase = TImagePhase::First;
     ImageAt = 0;
     AfterE = false;
@@ -235,7 +248,7 @@ size_t TContentScanner::ImageBytes(const unsigned char* data, size_t i, size_t l
         case TImagePhase::Tail:
             if (!IsPdfSpace(c)) {
                 Doubt = true;
-                State = TState::Space;
+                InImage = false;
                 return i;
             }
             ++i;
@@ -256,7 +269,7 @@ size_t TContentScanner::ImageBytes(const unsigned char* data, size_t i, size_t l
             if (c > 32 && c != '/' && c != '<') {
                 Doubt = true; // poppler ends it here, MuPDF reads on
             }
-            State = TState::Space;
+            InImage = false;
             return i;
         }
         if (AfterE && c == 'I') {
@@ -286,7 +299,6 @@ size_t TContentScanner::ImageBytes(const unsigned char* data, size_t i, size_t l
 }
 
 void TContentScanner::EndName() {
-    State = TState::Space;
     if (Result.Names.size() < MaxContentNames) {
         Result.Names.insert(Token);
     } else if (Result.Names.count(Token) == 0) {
@@ -297,42 +309,18 @@ void TContentScanner::EndName() {
     }
 }
 
-void TContentScanner::finish() {
-    switch (State) {
-    case TState::Word:
-        EndWord(-1);
-        if (State == TState::Image) {
-            Doubt = true; // ID at the very end: no image data
-        }
-        break;
-    case TState::Name:
-        EndName();
-        break;
-    case TState::Image:
-        // Known when the data ended at an EI (then the end of the content) or only white space
-        // followed the EI that some renderer ends it at.
-        if (!(Phase == TImagePhase::Tail || (Phase == TImagePhase::Data && AwaitingWhite))) {
-            Doubt = true;
-        }
-        break;
-    case TState::NameHex:
-    case TState::String:
-    case TState::StringEscape:
-    case TState::Hex:
+void TContentScanner::EndContent() {
+    // An image still read is known when its data ended at an EI (then the end of the content) or
+    // only white space followed the EI that some renderer ends it at.
+    if (InImage && !(Phase == TImagePhase::Tail || (Phase == TImagePhase::Data && AwaitingWhite))) {
         Doubt = true;
-        break;
-    case TState::Space:
-    case TState::Less:
-    case TState::Comment:
-        break;
     }
-    State = TState::Space;
-    Finished = true;
+    InImage = false;
 }
 
 TContentUse TContentScanner::Use() const {
     TContentUse use = Result;
-    use.Known = Finished && !Exceeded && !Doubt;
+    use.Known = Done && !Exceeded && !Doubt;
     return use;
 }
 

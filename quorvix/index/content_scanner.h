@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace quorvix {
 
@@ -27,9 +28,9 @@ void AppendUse(TContentUse& use, const TContentUse& next);
 // (its use unknown), so a small file whose content inflates to gigabytes costs a bounded time.
 constexpr uint64_t MaxScannedStream = uint64_t{32} << 20;
 
-// Reads content stream bytes, in one piece or in several, and keeps only what pruning needs:
-// names, and the q and Q operators. Strings, comments and inline image data are skipped. Past
-// `limit` bytes it throws std::length_error, and the use is unknown.
+// Reads the whole of one content stream and keeps only what pruning needs: names, and the q and
+// Q operators. Strings, comments and inline image data are skipped. A stream of more than `limit`
+// bytes is not read, and its use is unknown.
 //
 // An inline image's data is read as poppler and MuPDF read it: as many bytes as its dictionary
 // says (its rows, or its filter's data up to the filter's end marker), then up to the first EI;
@@ -37,34 +38,22 @@ constexpr uint64_t MaxScannedStream = uint64_t{32} << 20;
 // different places (a filter whose end only decoding tells, a colour space named from the
 // resources, an EI met where one of them could stop, an EI that MuPDF would pass over) the use
 // is unknown, unless nothing but white space follows.
+//
+// A scanner holds only its own scan: scanners on different threads share nothing.
 class TContentScanner {
 public:
     explicit TContentScanner(uint64_t limit = MaxScannedStream);
 
-    // Scans the next `length` bytes of the content.
-    void write(unsigned char const* data, size_t length);
-    // Ends the content.
-    void finish();
+    // Scans `content`, the whole stream. Throws std::logic_error when called a second time.
+    void Scan(std::string_view content);
 
-    // Returns what the bytes written so far use; Known only after finish and within the limit.
+    // Returns what the scanned content uses; Known only after Scan, within the limit.
     TContentUse Use() const;
 
-    // Returns how many decoded bytes were scanned.
+    // Returns how many decoded bytes were scanned: none past the limit.
     uint64_t Scanned() const { return Seen; }
 
 private:
-    enum class TState {
-        Space,
-        Word,
-        Name,
-        NameHex,
-        String,
-        StringEscape,
-        Hex,
-        Less,
-        Comment,
-        Image
-    };
     // Where the data of an inline image is read.
     enum class TImagePhase : uint8_t {
         First,   // the one white-space byte after ID
@@ -73,27 +62,33 @@ private:
         Tail,    // after an EI that not every renderer ends the image at: only white space
     };
 
-    void EndWord(int next);
+    // Each reads one token that starts at `data[at]` (a name or string after its opening
+    // delimiter) and returns where the content goes on; `end` is the content's end.
+    size_t ReadWord(const unsigned char* data, size_t at, size_t end);
+    size_t ReadDelimited(const unsigned char* data, size_t at, size_t end);
+    size_t ReadName(const unsigned char* data, size_t at, size_t end);
+    size_t SkipString(const unsigned char* data, size_t at, size_t end);
+    size_t SkipHexString(const unsigned char* data, size_t at, size_t end);
+    // Reads inline image data from `data[at]` on, as far as the image goes.
+    size_t ImageBytes(const unsigned char* data, size_t at, size_t end);
+
+    void EndWord(int next); // `next`: the byte after the word, -1 at the content's end
     void EndName();
     void ImageWord(); // a word within an inline image's dictionary
     void BeginImage();
-    // Reads inline image data from `data[i]` on; returns where the content goes on.
-    size_t ImageBytes(const unsigned char* data, size_t i, size_t length);
+    void EndContent();
 
     uint64_t Limit;
     uint64_t Seen = 0;
     bool Exceeded = false;
-    bool Finished = false;
+    bool Done = false; // Scan was called
     bool Doubt = false;
-    TState State = TState::Space;
     std::string Token;  // the name being read
     char Word[24] = {}; // the start of the word being read: enough for q, Q, ID and numbers
     size_t WordLength = 0;
-    int HexDigits = 0;
-    int HexValue = 0;
-    int Depth = 0; // string nesting
     // An inline image: its dictionary being read, and where its data ends.
     bool InImageDictionary = false;
+    bool InImage = false; // its data being read
     TInlineImageReader ImageDictionary;
     TImageExtent Extent;
     TImagePhase Phase = TImagePhase::First;

@@ -54,14 +54,19 @@ TValue TCopier::ConvertReference(TRef ref) {
     if (auto known = Numbers.find(ref); known != Numbers.end()) {
         return known->second;
     }
-    TObject object = Source.Read(ref);
+    // An object copied as it is goes through as its text; one the index changes, or one whose
+    // value the reader holds already (the index looked inside it), as a value.
+    TObjectText text;
+    const bool asText =
+        Overrides.count(ref) == 0 && !Source.HoldsValue(ref) && Source.ReadText(ref, text);
+    TObject object = asText ? std::move(text.Object) : Source.Read(ref);
     TValue result;
     if (object.IsStream || (object.Value.IsDictionary() && !Tree.IsPageOrNode(ref, object.Value)) ||
         object.Value.IsArray()) {
         TRef target = Writer.Reserve();
         result = TValue::Reference(target);
         Numbers.emplace(ref, result);
-        Work.push_back(TPending{std::move(object), target});
+        Work.push_back(TPending{std::move(object), std::move(text.Text), asText, target});
         return result;
     }
     // A page left out, a page tree node, an object the file lacks: null. An indirect number,
@@ -77,7 +82,11 @@ void TCopier::Drain() {
     while (!Work.empty()) {
         TPending next = std::move(Work.front());
         Work.pop_front();
-        WriteOne(std::move(next.Object), next.Target);
+        if (next.AsText) {
+            WriteText(next.Object, next.Text, next.Target);
+        } else {
+            WriteOne(std::move(next.Object), next.Target);
+        }
     }
 }
 
@@ -102,6 +111,29 @@ void TCopier::WriteOne(TObject object, TRef target) {
     std::string data;
     Source.RawData(object, data);
     Writer.WriteStream(target, std::move(converted.EditDict()), data);
+}
+
+void TCopier::WriteText(const TObject& object, TValueText& text, TRef target) {
+    auto convert = [this](TRef ref) { return ConvertReference(ref); };
+    std::string out;
+    if (!object.IsStream) {
+        AppendWithReferences(text, convert, out);
+        Writer.WriteText(target, out);
+        return;
+    }
+    RemoveLength(text); // the writer's
+    AppendWithReferences(text, convert, out);
+    // Whether the copy has a /Filter or /DecodeParms: one that is a reference to nothing is
+    // left out of it. Each reference is converted once; asked again, it answers the same.
+    auto has = [&](std::string_view key) {
+        const TValue& value = object.Value.Get(key);
+        return value.IsReference() ? !ConvertReference(value.Ref()).IsNull() : !value.IsNull();
+    };
+    const bool encoded = has("Filter") || has("DecodeParms");
+    std::string data;
+    Source.RawData(object, data);
+    std::string_view entries(out);
+    Writer.WriteStreamText(target, entries.substr(2, entries.size() - 4), encoded, data);
 }
 
 } // namespace quorvix

@@ -23,6 +23,11 @@ namespace quorvix {
 // tree node (as TPageTreeMembers tells them, also where they carry no /Type) becomes null, so
 // that nothing of the pages left out is dragged along.
 //
+// An object that the index takes as it is (no override, no page or page tree node) goes
+// through as its text, lexed once (TDocument::ReadText) with its references renumbered; values
+// are built only of what the copier must look at (ReadText's kept keys) or change. A reader
+// that gives no text (qpdf's) has its objects copied as values, to the same effect.
+//
 // Stream data is copied as it lies in the source, never decoded; the stream's /Length is the
 // writer's.
 class TCopier {
@@ -60,9 +65,14 @@ private:
     TValue ConvertReference(TRef ref);
     void Drain();
     void WriteOne(TObject object, TRef target);
+    // Writes the object `object` (as ReadText gave it), whose value is `text`, as that text with
+    // its references renumbered.
+    void WriteText(const TObject& object, TValueText& text, TRef target);
 
     struct TPending {
         TObject Object;
+        TValueText Text; // its value as text, when AsText
+        bool AsText = false;
         TRef Target;
     };
 

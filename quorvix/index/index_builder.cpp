@@ -5,12 +5,12 @@
 #include "quorvix/index/form_fields.h"
 #include "quorvix/index/links.h"
 #include "quorvix/index/outline.h"
+#include "quorvix/index/page_form.h"
 #include "quorvix/index/page_labels.h"
 #include "quorvix/index/resources.h"
 #include "quorvix/index/scan_ahead.h"
 #include "quorvix/index/stamp.h"
 #include "quorvix/limits.h"
-#include "quorvix/read/file_document.h"
 
 #include <algorithm>
 #include <array>
@@ -141,8 +141,9 @@ struct TPagePlan {
     const TSourcePage* Source = nullptr;
     TRef Target;
     std::vector<TRef> ContentStreams;
+    std::optional<TRef> Form; // the content stream, when drawn as a form instead of scanned
     TContentUse Use;
-    TValue Resources; // source side, cut down
+    TValue Resources; // source side, cut down (whole for a page drawn as a form)
     std::vector<TValue> Annotations;
 };
 
@@ -192,6 +193,9 @@ public:
 
     TRef Opening() { return Shared("q\n"); }
 
+    // The stream that draws the page's content as the form /QvxPage, then `stamp`.
+    TRef FormAndStamp(const std::string& stamp) { return Shared(std::string(FormDrawing) + stamp); }
+
     // The stream that closes `saves` open saves and the page's own, then draws `stamp`.
     TRef Closing(int saves, const std::string& stamp) {
         std::string closing = "\n";
@@ -225,7 +229,7 @@ public:
     TIndexBuilder(TDocument& source, TPdfWriter& writer, const TPageRun& run,
                   const TIndexStamp& stamp, TWorkerPool* workers)
         : Source(source), Writer(writer), Run(run), Settings(stamp), Workers(workers),
-          Copier(source, writer), Pruner(source, Copier),
+          Copier(source, writer), Pruner(source, Copier), Forms(source, Copier),
           Resolver(source), Big{stamp.BigFileName, run.TotalPages}, Text(ToWinAnsi(stamp.LinkText)),
           Stamped(!stamp.LinkText.empty()), StampObjects(writer) {}
 
@@ -241,9 +245,10 @@ public:
     void WriteCatalogAndFinish(const TIndexTrailer& trailer);
 
 private:
-    // The scanning of every page's content streams ahead on the workers, for the pruner to take
-    // in order; none without workers, or for a reader other than the library's own.
-    std::optional<TScanAhead> ScanPagesAhead();
+    // The scanning ahead on the workers of the content streams `pageStreams` (a list a page) of
+    // the pages not planned as forms, for the pruner to take in order; none without workers, or
+    // for a reader other than the library's own.
+    std::optional<TScanAhead> ScanPagesAhead(const std::vector<std::vector<TRef>>& pageStreams);
     void LearnAnnotations(TPagePlan& plan);
     void WritePage(TPagePlan& plan, int64_t bigPageIndex);
     // The page's own keys copied, the boxes and the rotation it inherits.
@@ -254,6 +259,16 @@ private:
     // and adds its link to `annots`.
     void StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDictionary& target,
                    TArray& annots);
+    // Sets the resources and contents of the stamped page in `target` that draw its content as
+    // is, then the stamp `stamp` drawn with the font `fontName`.
+    void SetScannedContent(const TPagePlan& plan, const std::string& fontName,
+                           const std::string& stamp, TDictionary& target);
+    // Sets the resources and contents of the stamped page in `target` that draw its content as
+    // the form plan.Form, then the stamp `stamp` drawn with the font `fontName`.
+    void SetFormContent(const TPagePlan& plan, const std::string& fontName,
+                        const std::string& stamp, TDictionary& target);
+    // The name of the stamp's font in the stamped page's resources.
+    std::string StampFontName(const TPagePlan& plan);
     // The Adobe extension level the big file declares, which its pages may need; null if none.
     TValue Extensions(const TValue& catalog);
 
@@ -264,6 +279,7 @@ private:
     TWorkerPool* Workers;
     TCopier Copier;
     TResourcePruner Pruner;
+    TPageForms Forms;
     TDestinationResolver Resolver;
     TBigFile Big;
     std::string Text; // the link text in WinAnsi
@@ -293,31 +309,43 @@ void TIndexBuilder::PlanPages() {
     }
 }
 
-std::optional<TScanAhead> TIndexBuilder::ScanPagesAhead() {
-    if (Workers == nullptr || Workers->Workers() == 0 ||
-        dynamic_cast<TFileDocument*>(&Source) == nullptr) {
+std::optional<TScanAhead>
+TIndexBuilder::ScanPagesAhead(const std::vector<std::vector<TRef>>& pageStreams) {
+    if (Workers == nullptr || Workers->Workers() == 0 || !Source.DecodesRawData()) {
         return std::nullopt;
     }
     std::vector<TRef> streams;
-    for (const TPagePlan& plan : Plans) {
-        try {
-            std::vector<TRef> page = ContentStreams(Source, plan.Source->Value.Get("Contents"));
-            streams.insert(streams.end(), page.begin(), page.end());
-        } catch (const std::exception&) {
-            // the loop below meets it again, in its place
+    for (size_t i = 0; i < pageStreams.size(); ++i) {
+        if (!Forms.IsPlanned(i)) { // a page planned as a form is not scanned unless it must be
+            streams.insert(streams.end(), pageStreams[i].begin(), pageStreams[i].end());
         }
     }
     return std::optional<TScanAhead>(std::in_place, Source, *Workers, streams, MaxScannedStream);
 }
 
 void TIndexBuilder::LearnSources() {
-    std::optional<TScanAhead> ahead = ScanPagesAhead();
-    Pruner.ScanAhead(ahead ? &*ahead : nullptr);
+    std::vector<std::vector<TRef>> streams;
+    streams.reserve(Plans.size());
     for (TPagePlan& plan : Plans) {
-        const TValue& page = plan.Source->Value;
-        plan.ContentStreams = ContentStreams(Source, page.Get("Contents"));
-        plan.Use = Pruner.ContentUse(plan.ContentStreams);
-        plan.Resources = Pruner.PageResources(plan.Source->Resources, plan.Use);
+        plan.ContentStreams = ContentStreams(Source, plan.Source->Value.Get("Contents"));
+        streams.push_back(plan.ContentStreams);
+    }
+    if (Stamped) {
+        Forms.Plan(Run, streams);
+    }
+    std::optional<TScanAhead> ahead = ScanPagesAhead(streams);
+    Pruner.ScanAhead(ahead ? &*ahead : nullptr);
+    for (size_t i = 0; i < Plans.size(); ++i) {
+        TPagePlan& plan = Plans[i];
+        if (Stamped) {
+            plan.Form = Forms.FormOf(i);
+        }
+        if (plan.Form) {
+            plan.Resources = plan.Source->Resources; // its own, used whole by the one stream
+        } else {
+            plan.Use = Pruner.ContentUse(plan.ContentStreams);
+            plan.Resources = Pruner.PageResources(plan.Source->Resources, plan.Use);
+        }
         LearnAnnotations(plan);
     }
     Pruner.ScanAhead(nullptr);
@@ -426,9 +454,16 @@ void TIndexBuilder::KeepContent(const TPagePlan& plan, TDictionary& target) {
     }
 }
 
-void TIndexBuilder::StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDictionary& target,
-                              TArray& annots) {
-    const TSourcePage& page = *plan.Source;
+std::string TIndexBuilder::StampFontName(const TPagePlan& plan) {
+    if (plan.Form) {
+        return "QvxHelv"; // the page's resources hold only the form and the font
+    }
+    TValue fonts = Source.ResolveKey(plan.Resources, "Font");
+    return UnusedFontName(fonts.IsDictionary() ? fonts.Dict() : TDictionary{}, plan.Use);
+}
+
+void TIndexBuilder::SetScannedContent(const TPagePlan& plan, const std::string& fontName,
+                                      const std::string& stamp, TDictionary& target) {
     // The page's resources with the stamp's font among them, in a dictionary of the page's own:
     // a shared one of the big file is copied as it is for the pages that use it unchanged, never
     // changed.
@@ -438,26 +473,49 @@ void TIndexBuilder::StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDict
     TValue sourceFonts = Source.Resolve(dictionary.Get("Font"));
     dictionary.Remove("Font");
     TDictionary fonts = sourceFonts.IsDictionary() ? sourceFonts.Dict() : TDictionary{};
-    std::string fontName = UnusedFontName(fonts, plan.Use);
     TValue ownFonts = Copier.Copy(TValue::Dictionary(std::move(fonts)));
     ownFonts.EditDict().Set(fontName, TValue::Reference(StampObjects.Font()));
     TValue ownResources = Copier.Copy(TValue::Dictionary(std::move(dictionary)));
     ownResources.EditDict().Set("Font", std::move(ownFonts));
     target.Set("Resources", std::move(ownResources));
 
-    TRect visible =
-        VisibleBox(ResolvedItems(Source, page.MediaBox), ResolvedItems(Source, page.CropBox));
-    TStampPlacement placement = PlaceStamp(visible, NormalRotation(Source.Resolve(page.Rotate)),
-                                           HelveticaWidth(Text, StampFontSize), Settings.Position);
     TArray contents;
     contents.push_back(TValue::Reference(StampObjects.Opening()));
     for (TRef stream : plan.ContentStreams) {
         contents.push_back(Copier.Copy(TValue::Reference(stream)));
     }
-    contents.push_back(TValue::Reference(
-        StampObjects.Closing(plan.Use.UnclosedSaves,
-                             StampContent("/" + fontName, Text, Settings.TextColour, placement))));
+    contents.push_back(TValue::Reference(StampObjects.Closing(plan.Use.UnclosedSaves, stamp)));
     target.Set("Contents", TValue::Array(std::move(contents)));
+}
+
+void TIndexBuilder::SetFormContent(const TPagePlan& plan, const std::string& fontName,
+                                   const std::string& stamp, TDictionary& target) {
+    const std::string formName = "QvxPage"; // as FormDrawing draws it
+    TDictionary fonts;
+    fonts.Set(fontName, TValue::Reference(StampObjects.Font()));
+    TDictionary forms;
+    forms.Set(formName, Copier.Copy(TValue::Reference(*plan.Form)));
+    TDictionary resources;
+    resources.Set("Font", TValue::Dictionary(std::move(fonts)));
+    resources.Set("XObject", TValue::Dictionary(std::move(forms)));
+    target.Set("Resources", TValue::Dictionary(std::move(resources)));
+    target.Set("Contents", TValue::Reference(StampObjects.FormAndStamp(stamp)));
+}
+
+void TIndexBuilder::StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDictionary& target,
+                              TArray& annots) {
+    const TSourcePage& page = *plan.Source;
+    TRect visible =
+        VisibleBox(ResolvedItems(Source, page.MediaBox), ResolvedItems(Source, page.CropBox));
+    TStampPlacement placement = PlaceStamp(visible, NormalRotation(Source.Resolve(page.Rotate)),
+                                           HelveticaWidth(Text, StampFontSize), Settings.Position);
+    std::string fontName = StampFontName(plan);
+    std::string stamp = StampContent("/" + fontName, Text, Settings.TextColour, placement);
+    if (plan.Form) {
+        SetFormContent(plan, fontName, stamp, target);
+    } else {
+        SetScannedContent(plan, fontName, stamp, target);
+    }
 
     TDictionary link;
     link.Set("Type", TValue::Name("Annot"));

@@ -7,18 +7,34 @@
 
 namespace quorvix {
 
+namespace {
+
+// What the /Type of the dictionary `value` names, resolved in `document`.
+TPageTreeShape::TType TypeOf(TDocument& document, const TValue& value) {
+    TValue type = document.Resolve(value.Get("Type"));
+    return type.IsName("Page")    ? TPageTreeShape::TType::Page
+           : type.IsName("Pages") ? TPageTreeShape::TType::Pages
+                                  : TPageTreeShape::TType::Other;
+}
+
+} // namespace
+
 bool IsPageTreeNode(TDocument& document, const TValue& node) {
     TValue value = document.Resolve(node);
-    return value.IsDictionary() && !document.Resolve(value.Get("Type")).IsName("Page") &&
-           document.Resolve(value.Get("Kids")).IsArray();
+    if (!value.IsDictionary()) {
+        return false;
+    }
+    TPageTreeShape shape{TypeOf(document, value)};
+    shape.KidsArray =
+        shape.Type != TPageTreeShape::TType::Page && document.Resolve(value.Get("Kids")).IsArray();
+    return IsPageTreeNodeShape(shape);
 }
 
 bool TPageTreeMembers::IsPageOrNode(TRef ref, const TValue& value) {
     if (!value.IsDictionary()) {
         return false;
     }
-    TValue type = Document.Resolve(value.Get("Type"));
-    if (type.IsName("Page") || type.IsName("Pages")) {
+    if (TypeSaysPageTree(TypeOf(Document, value))) {
         return true;
     }
     if (!Root) {

@@ -3,6 +3,7 @@
 // What belongs to the big file's page tree: the one decision of the library on what is a page
 // tree node and what is a page, which the page run, the destinations and the copier all take.
 
+#include "quorvix/pdf/page_tree_shape.h"
 #include "quorvix/pdf/value.h"
 #include "quorvix/read/document.h"
 
@@ -13,8 +14,8 @@
 namespace quorvix {
 
 // Tells whether `node` (a dictionary or a reference to one) is an inner node of the page tree
-// rather than a page: a dictionary with a /Kids array whose /Type is not /Page. Walking down from
-// the catalog's /Pages, every kid that is no such node is a page.
+// rather than a page: a dictionary of the shape IsPageTreeNodeShape takes for one. Walking down
+// from the catalog's /Pages, every kid that is no such node is a page.
 bool IsPageTreeNode(TDocument& document, const TValue& node);
 
 // Tells which objects of `document` are pages or page tree nodes. Remembers what it has read,

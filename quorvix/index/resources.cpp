@@ -65,8 +65,7 @@ TContentUse ScanStream(TDocument& document, TRef stream, uint64_t limit, uint64_
                                    &exceeded)
                 : std::nullopt;
         if (data) {
-            scanner.write(reinterpret_cast<const unsigned char*>(data->data()), data->size());
-            scanner.finish();
+            scanner.Scan(*data);
             use = scanner.Use();
         } else if (exceeded) {
             // as much as the limit: it was read that far before it was given up

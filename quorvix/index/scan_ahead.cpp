@@ -1,6 +1,5 @@
 #include "quorvix/index/scan_ahead.h"
 
-#include "quorvix/read/file_document.h"
 #include "quorvix/read/flate.h"
 
 #include <algorithm>
@@ -114,8 +113,7 @@ TScanAhead::TResult TScanAhead::Scan(TInput& input) {
             result.Scan.Scanned = input.Limit;
             return result;
         }
-        scanner.write(reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
-        scanner.finish();
+        scanner.Scan(decoded);
         result.Scan.Use = scanner.Use();
         result.Fits = true;
         result.FitSize = decoded.size();

@@ -1,5 +1,7 @@
 #include "quorvix/index/stamp.h"
 
+#include "quorvix/pdf/writer.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -43,55 +45,6 @@ void AppendNumber(std::string& out, double value) {
 
 } // namespace
 
-std::string ContentString(const std::string& bytes) {
-    // A byte below 0x18 other than \b \t \n \f \r calls for hex; so does a string of which more
-    // than a fifth are other bytes that are not printable ASCII.
-    size_t others = 0;
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x18 && c != '\b' && c != '\t' && c != '\n' && c != '\f' && c != '\r') {
-            others = bytes.size();
-            break;
-        }
-        others += (byte >= 0x18 && byte < 0x20) || byte >= 0x7F ? 1 : 0;
-    }
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string out;
-    if (5 * others > bytes.size()) {
-        out += '<';
-        for (char c : bytes) {
-            auto byte = static_cast<unsigned char>(c);
-            out += Digits[byte >> 4];
-            out += Digits[byte & 0xF];
-        }
-        return out + '>';
-    }
-    out += '(';
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        const char* escape = c == '\b'   ? "\\b"
-                             : c == '\t' ? "\\t"
-                             : c == '\n' ? "\\n"
-                             : c == '\f' ? "\\f"
-                             : c == '\r' ? "\\r"
-                                         : nullptr;
-        if (escape != nullptr) {
-            out += escape;
-        } else if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
-            out += '\\';
-            out += Digits[byte >> 6];
-            out += Digits[(byte >> 3) & 7];
-            out += Digits[byte & 7];
-        } else {
-            out += c;
-        }
-    }
-    return out + ')';
-}
-
 std::string StampContent(const std::string& fontName, const std::string& winAnsiText, int colour,
                          const TStampPlacement& placement) {
     const TColour& c = Colours[static_cast<size_t>(std::clamp(colour, 1, 7) - 1)];
@@ -108,7 +61,7 @@ std::string StampContent(const std::string& fontName, const std::string& winAnsi
         AppendNumber(out, v);
     }
     out += "Tm ";
-    out += ContentString(winAnsiText);
+    AppendString(winAnsiText, false, out, TStringSpelling::FontText);
     out += " Tj ET Q\n";
     return out;
 }

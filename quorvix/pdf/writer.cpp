@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <libdeflate.h>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <zlib.h>
 
 namespace quorvix {
 namespace {
@@ -22,6 +23,7 @@ constexpr size_t BlockSize = 64 * 1024;
 constexpr int64_t MaxOffset = 9'999'999'999;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr char LowerHexDigits[] = "0123456789abcdef";
 
 void AppendInteger(int64_t value, std::string& out) {
     char text[24];
@@ -96,10 +98,6 @@ bool Printable(unsigned char c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
-// A string goes literal, "(...)", with "\", "(" and ")" escaped, the control characters of one
-// letter ("\n", "\r", "\t", "\b", "\f") as such and every other byte outside 0x20..0x7E as
-// "\ooo"; or as hex, "<...>", when that is shorter, as it is when more than a third of its bytes
-// would take "\ooo".
 // Strings of at least this many bytes may be written raw (AppendRawString).
 constexpr size_t LargeString = 64 * 1024;
 
@@ -144,7 +142,12 @@ void AppendRawString(const std::string& bytes, bool balanced, std::string& out) 
     out += ')';
 }
 
-void AppendString(const std::string& bytes, bool asHex, std::string& out) {
+} // namespace
+
+void AppendString(const std::string& bytes, bool asHex, std::string& out,
+                  TStringSpelling spelling) {
+    // The form is chosen on the literal's length with every byte outside 0x20..0x7E as "\ooo",
+    // whatever the spelling: hex where that is shorter.
     size_t literal = 0;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
@@ -157,11 +160,13 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
             return;
         }
     }
+    bool fontText = spelling == TStringSpelling::FontText;
     if (asHex || 2 * bytes.size() < literal) {
+        const char* digits = fontText ? LowerHexDigits : HexDigits;
         out += '<';
         for (char c : bytes) {
             auto byte = static_cast<unsigned char>(c);
-            const char hex[2] = {HexDigits[byte >> 4], HexDigits[byte & 0xF]};
+            const char hex[2] = {digits[byte >> 4], digits[byte & 0xF]};
             out.append(hex, 2);
         }
         out += '>';
@@ -172,7 +177,9 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     const char* end = at + bytes.size();
     while (at != end) {
         const char* plain = at;
-        while (at != end && Printable(static_cast<unsigned char>(*at)) &&
+        while (at != end &&
+               (Printable(static_cast<unsigned char>(*at)) ||
+                (fontText && static_cast<unsigned char>(*at) >= 0xA0)) &&
                ShortEscape(static_cast<unsigned char>(*at)) == 0) {
             ++at;
         }
@@ -193,6 +200,8 @@ void AppendString(const std::string& bytes, bool asHex, std::string& out) {
     }
     out += ')';
 }
+
+namespace {
 
 // Puts the one space between two tokens that would otherwise run into each other: a number,
 // keyword or reference after a token that ends in a regular character, or after the empty name
@@ -294,32 +303,45 @@ static_assert(PackedBytes + LargestPacked + ObjectsPerStream * 40 < MaxObjectStr
 constexpr size_t WaitingStreams = 4;
 constexpr size_t WaitingBytes = size_t{8} << 20;
 
-// How hard object streams are compressed: zlib's default, which takes a third of the time of
-// its best and gives within a percent or two of its size.
-constexpr int ObjectStreamLevel = Z_DEFAULT_COMPRESSION;
+// libdeflate's levels (its own, not zlib's): 0 stores, 12 compresses hardest.
+constexpr int DefaultLevel = 6;
+constexpr int BestLevel = 12;
 
-// The cross-reference tables that are compressed as hard as zlib can, both with and without the
-// predictor: those of up to this many entries.
+// How hard object streams and the other streams are compressed: libdeflate's 6 takes two thirds of
+// the time of zlib's default and writes index files within 0.3 % of its size (most of them
+// smaller); 5 is a tenth faster and 0.6 % larger, 1 to 4 over 1 % larger, 8 and up twice as slow
+// or more for a few bytes.
+constexpr int ObjectStreamLevel = DefaultLevel;
+
+// The cross-reference tables that are compressed hard, both with and without the predictor: those
+// of up to this many entries, at libdeflate's 9 (12 takes twice the time of all else that 4 pages
+// compress, for a few bytes).
 constexpr size_t SmallTable = 1024;
+constexpr int SmallTableLevel = 9;
 
 // Streams shorter than this are written as they are: compressed, they would not be shorter.
 constexpr size_t SmallestCompressed = 32;
 
-// Returns `data` compressed with zlib at `level`, or nothing when zlib fails.
-std::optional<std::string> Deflate(std::string_view data, int level = Z_DEFAULT_COMPRESSION) {
-    z_stream stream{};
-    if (deflateInit(&stream, level) != Z_OK) {
+struct TCompressorFree {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// Returns `data` compressed as a zlib stream at libdeflate's `level` (below 0: its default, as
+// zlib's -1 means; above 12: 12), or nothing when libdeflate cannot. Safe to call from several
+// threads at once: each call has a compressor of its own.
+std::optional<std::string> Deflate(std::string_view data, int level = DefaultLevel) {
+    level = level < 0 ? DefaultLevel : std::min(level, BestLevel);
+    std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(
+        libdeflate_alloc_compressor(level));
+    if (compressor == nullptr) {
         return std::nullopt;
     }
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    int result = deflate(&stream, Z_FINISH);
-    size_t size = stream.total_out;
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+    size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(),
+                                           out.size());
+    if (size == 0) {
         return std::nullopt;
     }
     out.resize(size);
@@ -387,11 +409,39 @@ void TPdfWriter::Write(TRef ref, const TValue& value) {
     Flush();
 }
 
+void TPdfWriter::WriteText(TRef ref, std::string_view text) {
+    if (Options.ObjectStreams) {
+        PackText(ref, text);
+        return;
+    }
+    Begin(ref);
+    try {
+        Buffer += text;
+    } catch (...) {
+        Broken = true;
+        throw;
+    }
+    Buffer += "\nendobj\n";
+    Flush();
+}
+
 void TPdfWriter::Pack(TRef ref, const TValue& value) {
     CheckUsable();
     Mark(ref);
     const size_t start = Packed.Text.size();
     AppendValue(value, Packed.Text);
+    EndPacked(ref, start);
+}
+
+void TPdfWriter::PackText(TRef ref, std::string_view text) {
+    CheckUsable();
+    Mark(ref);
+    const size_t start = Packed.Text.size();
+    Packed.Text += text;
+    EndPacked(ref, start);
+}
+
+void TPdfWriter::EndPacked(TRef ref, size_t start) {
     if (Packed.Text.size() - start > LargestPacked) {
         // Too large for an object stream: an object of its own, its text put as it is.
         std::string text(Packed.Text, start);
@@ -483,6 +533,37 @@ void TPdfWriter::WriteStream(TRef ref, TDictionary dictionary, std::string_view 
     StreamBytes(data.data(), data.size());
     EndStream();
 }
+
+void TPdfWriter::WriteStreamText(TRef ref, std::string_view entries, bool encoded,
+                                 std::string_view data) {
+    std::optional<std::string> compressed;
+    bool deflated = false;
+    if (Options.CompressStreams && data.size() >= SmallestCompressed && !encoded) {
+        compressed = Deflate(data);
+        if (compressed && compressed->size() < data.size()) {
+            deflated = true;
+            data = *compressed;
+        }
+    }
+    Begin(ref);
+    try {
+        Buffer += "<<";
+        Buffer += entries;
+        if (deflated) {
+            Buffer += "/Filter/FlateDecode";
+        }
+        Buffer += "/Length ";
+        AppendInteger(static_cast<int64_t>(data.size()), Buffer);
+        Buffer += ">>\nstream\n";
+    } catch (...) {
+        Broken = true;
+        throw;
+    }
+    StreamLeft = static_cast<int64_t>(data.size());
+    StreamBytes(data.data(), data.size());
+    EndStream();
+}
+
 void TPdfWriter::BeginStream(TRef ref, TDictionary dictionary, int64_t length) {
     if (length < 0) {
         throw std::logic_error("a stream of negative length");
@@ -636,10 +717,10 @@ struct TCompressedRows {
     bool Predicted = true;
 };
 
-// A small table is compressed both ways at the best level, as it costs next to nothing; a big
+// A small table is compressed both ways at SmallTableLevel, as it costs next to nothing; a big
 // one once, with the predictor.
 TCompressedRows CompressRows(const std::string& plain, const std::string& predicted, bool small) {
-    const int level = small ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION;
+    const int level = small ? SmallTableLevel : DefaultLevel;
     std::optional<std::string> compressed = Deflate(predicted, level);
     std::optional<std::string> unpredicted =
         small ? Deflate(plain, level) : std::optional<std::string>(std::string());

@@ -32,6 +32,25 @@ namespace quorvix {
 // so that a reader takes it (PDF has no "#00"): the library's readers never make one.
 void AppendValue(const TValue& value, std::string& out);
 
+// How AppendString spells what a string may spell more than one way; a reader takes every
+// spelling for the same bytes.
+enum class TStringSpelling : uint8_t {
+    // Hex digits 0-9A-F; in a literal, every byte outside 0x20..0x7E as "\ooo" (but the escapes
+    // of one letter): the file's strings.
+    Ascii,
+    // Hex digits 0-9a-f; in a literal, the bytes from 0xA0 up as they are: text in a font's
+    // single-byte encoding, as a content stream draws it.
+    FontText,
+};
+
+// Appends the string `bytes` to `out` as AppendValue writes a string, spelled as `spelling`
+// says. The form is one rule for every spelling: hex when `asHex`, or when hex is shorter than the
+// literal with every byte outside 0x20..0x7E as "\ooo" (more than a third of such bytes, fewer
+// with many escapes of one letter); otherwise literal (a string of 64 KiB or more raw, where that
+// is shorter still).
+void AppendString(const std::string& bytes, bool asHex, std::string& out,
+                  TStringSpelling spelling = TStringSpelling::Ascii);
+
 // Failures: what the caller does out of order is a fault of the caller and throws
 // std::logic_error (an object written twice or not reserved, a number reserved and not written
 // at Finish, stream data short of or past the stream's length, a call while a stream is open or
@@ -73,9 +92,19 @@ public:
     // Writes the object `ref` with the value `value`, handed to the sink in one piece.
     void Write(TRef ref, const TValue& value);
 
+    // Writes the object `ref` whose value is the PDF text `text`, as it is: one whole value as
+    // ParseValue (read/value_parser.h) reads it, such as AppendValue writes. Text that is none
+    // gives a file that does not read; the writer does not look.
+    void WriteText(TRef ref, std::string_view text);
+
     // Writes the stream `ref` with the dictionary `dictionary` and the data `data` (encoded as
     // `dictionary` says); /Length is set to the data's size, whatever `dictionary` held.
     void WriteStream(TRef ref, TDictionary dictionary, std::string_view data);
+
+    // The same with the dictionary's entries as PDF text `entries` (what stands between "<<"
+    // and ">>", without /Length, which the writer adds; /Filter and /DecodeParms among them when
+    // `encoded`, which tells whether the data is compressed here as WriteStream would).
+    void WriteStreamText(TRef ref, std::string_view entries, bool encoded, std::string_view data);
 
     // The same in parts, for data that is copied in pieces: BeginStream with the data's whole
     // size, StreamBytes until that many bytes are given, EndStream. Data goes to the sink in
@@ -110,6 +139,9 @@ private:
     void CheckUsable() const;
     void Mark(TRef ref);
     void Pack(TRef ref, const TValue& value);
+    void PackText(TRef ref, std::string_view text);
+    // Takes the object `ref`, whose text was appended to Packed.Text from `start` on.
+    void EndPacked(TRef ref, size_t start);
     void WritePacked();
     void FinishTable(TDictionary& trailer);
     void FinishStream(TDictionary& trailer);

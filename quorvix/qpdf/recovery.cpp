@@ -1,6 +1,7 @@
 #include "quorvix/qpdf/recovery.h"
 
 #include "quorvix/limits.h"
+#include "quorvix/pdf/page_tree_shape.h"
 #include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/qpdf/qpdf_flate.h"
 #include "quorvix/trace.h"
@@ -172,13 +173,22 @@ private:
         return dictionary.isDictionary() ? Direct(dictionary.getKey(key))
                                          : QPDFObjectHandle::newNull();
     }
+    // The shape of the dictionary `node`, its /Type and /Kids resolved (a page's /Kids not read).
+    TPageTreeShape ShapeOf(QPDFObjectHandle node) {
+        QPDFObjectHandle type = Key(node, "/Type");
+        TPageTreeShape shape;
+        shape.Type = type.isNameAndEquals("/Page")    ? TPageTreeShape::TType::Page
+                     : type.isNameAndEquals("/Pages") ? TPageTreeShape::TType::Pages
+                                                      : TPageTreeShape::TType::Other;
+        shape.KidsArray = shape.Type != TPageTreeShape::TType::Page && Key(node, "/Kids").isArray();
+        return shape;
+    }
     // Read once for each object: many would-be catalogs may name one node.
     bool IsPageTreeNode(QPDFObjGen og) {
         auto [known, added] = PageTreeNodes.try_emplace(og, false);
         if (added) {
             QPDFObjectHandle node = Value(og);
-            known->second = node.isDictionary() && !Key(node, "/Type").isNameAndEquals("/Page") &&
-                            Key(node, "/Kids").isArray();
+            known->second = node.isDictionary() && IsPageTreeNodeShape(ShapeOf(node));
         }
         return known->second;
     }
@@ -536,6 +546,7 @@ bool TRebuild::FindRoot() {
         QPDFObjectHandle parent =
             node.isDictionary() ? node.getKey("/Parent") : QPDFObjectHandle::newNull();
         QPDFObjectHandle count = Key(node, "/Count");
+        // Without a catalog, only a node that says it is one may be taken for the root.
         if (Key(node, "/Type").isNameAndEquals("/Pages") && Key(node, "/Kids").isArray() &&
             count.isInteger() && (!pages || pages->first <= count.getIntValue()) &&
             !(parent.isIndirect() && IsPageTreeNode(parent.getObjGen()))) {

@@ -8,6 +8,7 @@
 // builds the index asks this interface and never knows which one answers.
 
 #include "quorvix/pdf/value.h"
+#include "quorvix/read/value_scanner.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An indirect object as text to copy: its number and, for a stream, where its data lies, as
+// Read gives them; its value lexed (ScanValue, value_scanner.h): in Text, a stream's being its
+// dictionary. Object.Value is what ScanValue keeps of it as a value (TValueText::Kept): the
+// value itself where it is neither a dictionary nor an array (null for an object that the file
+// lacks), a dictionary's kept keys, an empty array.
+struct TObjectText {
+    TObject Object;
+    TValueText Text;
+};
+
 class TDocument {
 public:
     virtual ~TDocument() = default;
@@ -42,6 +53,22 @@ public:
     // TQuorvixError(QUORVIX_E_LIMITS) for an object stream past the library's limits.
     virtual TObject Read(TRef ref) = 0;
 
+    // Reads the indirect object `ref` as text to copy into `out` and returns true, or returns
+    // false when this reader gives no text (qpdf's), for the caller to Read the object instead.
+    // Reads what Read reads and throws as Read throws, for the same files.
+    virtual bool ReadText(TRef ref, TObjectText& out) {
+        (void)ref;
+        (void)out;
+        return false;
+    }
+
+    // Tells whether the reader holds the value of `ref` from an earlier Read, so that reading it
+    // again costs next to nothing: a caller that may take either then takes the value.
+    virtual bool HoldsValue(TRef ref) {
+        (void)ref;
+        return false;
+    }
+
     // Appends the bytes of the stream `stream` (as Read returned it) to `out`, encoded as its
     // dictionary says: the span of the file as it is, or the bytes the reader holds. Throws as
     // Read does, and std::runtime_error when the system cannot read the file.
@@ -52,6 +79,11 @@ public:
     // does not decode, or it decodes to more than `limit` (`exceeded` is set then).
     virtual std::optional<std::string> Decoded(const TObject& stream, size_t limit,
                                                bool* exceeded = nullptr) = 0;
+
+    // Tells whether Decoded gives what the library's own filters make of RawData's bytes (the
+    // library's own reader), so that another thread may decode those bytes in its place; false
+    // where the data goes through qpdf (decrypted, say).
+    virtual bool DecodesRawData() const { return false; }
 
     // Returns `value` itself, or the value of the object it refers to when it is a reference
     // (one step: a reference to a reference stays one, as in PDF a direct value is meant).

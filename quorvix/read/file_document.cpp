@@ -9,6 +9,7 @@
 #include "quorvix/read/indirect_object.h"
 #include "quorvix/read/stream_decoder.h"
 #include "quorvix/read/value_parser.h"
+#include "quorvix/read/value_scanner.h"
 #include "quorvix/read/xref_reader.h"
 #include "quorvix/recent_cache.h"
 
@@ -71,8 +72,18 @@ struct TFileDocument::TState {
     TState(TFileDocument& owner, TReadOnlyFile& file, std::string name)
         : Owner(owner), Window(file, std::move(name)) {}
 
+    // The entry of object `ref`, or null when the file has no such object.
+    const TXRefEntry* EntryOf(TRef ref) const;
     TObject ReadInFile(TRef ref, int64_t offset);
     TValue ReadInStream(int32_t number, int32_t streamNumber, int32_t index);
+    void ReadTextInStream(int32_t number, int32_t streamNumber, int32_t index, TValueText& out);
+    // The object stream `streamNumber`, decoded, and where object `number`, its `index`th,
+    // starts in its data.
+    std::pair<const TObjectStream*, size_t> FindInStream(int32_t number, int32_t streamNumber,
+                                                         int32_t index);
+    TDamagedFile DamagedInStream(int32_t number, int32_t streamNumber, const std::string& why);
+    // The value of a stream's /Length given as a reference, for ReadIndirectObject.
+    int64_t LengthOf(TRef length);
     TObjectStream DecodeObjectStream(int32_t streamNumber);
 
     TFileDocument& Owner;
@@ -124,16 +135,11 @@ std::string TFileDocument::Version() {
 TObject TFileDocument::Read(TRef ref) {
     TObject object;
     object.Ref = ref;
-    const std::vector<TXRefEntry>& entries = State->Table.Entries;
-    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= entries.size()) {
+    const TXRefEntry* found = State->EntryOf(ref);
+    if (found == nullptr) {
         return object;
     }
-    const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
-    if (entry.Type == TXRefEntry::TType::Free ||
-        (entry.Type == TXRefEntry::TType::InFile && entry.GenerationOrIndex != ref.Generation) ||
-        (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
-        return object;
-    }
+    const TXRefEntry& entry = *found;
     if (const TObject* known = State->Parsed.Find(ref.Number)) {
         return *known;
     }
@@ -157,24 +163,70 @@ TObject TFileDocument::Read(TRef ref) {
     return object;
 }
 
-TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
-    return ReadIndirectObject(Window, offset, &ref, [this](TRef length) -> int64_t {
-        TNested nested(Nesting);
-        if (Nesting > MaxStreamNesting) {
-            return -1;
-        }
-        TObject object = Owner.Read(length);
-        return !object.IsStream && object.Value.IsInteger() && object.Value.AsInteger() >= 0
-                   ? object.Value.AsInteger()
-                   : -1;
-    });
+const TXRefEntry* TFileDocument::TState::EntryOf(TRef ref) const {
+    const std::vector<TXRefEntry>& entries = Table.Entries;
+    if (ref.Number <= 0 || static_cast<size_t>(ref.Number) >= entries.size()) {
+        return nullptr;
+    }
+    const TXRefEntry& entry = entries[static_cast<size_t>(ref.Number)];
+    if (entry.Type == TXRefEntry::TType::Free ||
+        (entry.Type == TXRefEntry::TType::InFile && entry.GenerationOrIndex != ref.Generation) ||
+        (entry.Type == TXRefEntry::TType::InStream && ref.Generation != 0)) {
+        return nullptr;
+    }
+    return &entry;
 }
 
-TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber, int32_t index) {
-    auto damaged = [&](const std::string& why) {
-        return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " + why +
-                            " (object stream " + std::to_string(streamNumber) + ")");
-    };
+bool TFileDocument::HoldsValue(TRef ref) {
+    return State->EntryOf(ref) != nullptr && ((State->Dear && State->Dear->first == ref.Number) ||
+                                              State->Parsed.Find(ref.Number) != nullptr);
+}
+
+bool TFileDocument::ReadText(TRef ref, TObjectText& out) {
+    out = TObjectText{};
+    out.Object.Ref = ref;
+    const TXRefEntry* found = State->EntryOf(ref);
+    if (found == nullptr) {
+        out.Text.Text = "null";
+        return true;
+    }
+    const TXRefEntry& entry = *found;
+    if (entry.Type == TXRefEntry::TType::InFile) {
+        out = ReadIndirectObjectText(State->Window, entry.Offset, &ref,
+                                     [this](TRef length) { return State->LengthOf(length); });
+        return true;
+    }
+    State->ReadTextInStream(ref.Number, static_cast<int32_t>(entry.Offset), entry.GenerationOrIndex,
+                            out.Text);
+    out.Object.Value = std::move(out.Text.Kept);
+    out.Text.Kept = TValue();
+    return true;
+}
+
+TObject TFileDocument::TState::ReadInFile(TRef ref, int64_t offset) {
+    return ReadIndirectObject(Window, offset, &ref,
+                              [this](TRef length) { return LengthOf(length); });
+}
+
+int64_t TFileDocument::TState::LengthOf(TRef length) {
+    TNested nested(Nesting);
+    if (Nesting > MaxStreamNesting) {
+        return -1;
+    }
+    TObject object = Owner.Read(length);
+    return !object.IsStream && object.Value.IsInteger() && object.Value.AsInteger() >= 0
+               ? object.Value.AsInteger()
+               : -1;
+}
+
+TDamagedFile TFileDocument::TState::DamagedInStream(int32_t number, int32_t streamNumber,
+                                                    const std::string& why) {
+    return TDamagedFile(Window.Name() + ": object " + std::to_string(number) + " 0 " + why +
+                        " (object stream " + std::to_string(streamNumber) + ")");
+}
+
+std::pair<const TObjectStream*, size_t>
+TFileDocument::TState::FindInStream(int32_t number, int32_t streamNumber, int32_t index) {
     const TObjectStream* stream = Streams.Find(streamNumber);
     if (stream == nullptr) {
         TObjectStream decoded = DecodeObjectStream(streamNumber);
@@ -183,16 +235,30 @@ TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber,
     }
     auto at = static_cast<size_t>(index);
     if (index < 0 || at >= stream->Offsets.size() || stream->Offsets[at].first != number) {
-        throw damaged("not where its entry says");
+        throw DamagedInStream(number, streamNumber, "not where its entry says");
     }
-    size_t start = stream->First + stream->Offsets[at].second;
+    return {stream, stream->First + stream->Offsets[at].second};
+}
+
+TValue TFileDocument::TState::ReadInStream(int32_t number, int32_t streamNumber, int32_t index) {
+    auto [stream, start] = FindInStream(number, streamNumber, index);
     TValue value;
     if (!ParseValue(reinterpret_cast<const unsigned char*>(stream->Data.data()),
                     stream->Data.size(), start, value, true) ||
         value.IsReference()) {
-        throw damaged("does not read");
+        throw DamagedInStream(number, streamNumber, "does not read");
     }
     return value;
+}
+
+void TFileDocument::TState::ReadTextInStream(int32_t number, int32_t streamNumber, int32_t index,
+                                             TValueText& out) {
+    auto [stream, start] = FindInStream(number, streamNumber, index);
+    if (!ScanValue(reinterpret_cast<const unsigned char*>(stream->Data.data()), stream->Data.size(),
+                   start, out, true) ||
+        out.Kind == TValue::TKind::Reference) {
+        throw DamagedInStream(number, streamNumber, "does not read");
+    }
 }
 
 TObjectStream TFileDocument::TState::DecodeObjectStream(int32_t streamNumber) {

@@ -46,9 +46,12 @@ public:
     const TDictionary& Trailer() const override;
     std::string Version() override;
     TObject Read(TRef ref) override;
+    bool ReadText(TRef ref, TObjectText& out) override;
+    bool HoldsValue(TRef ref) override;
     void RawData(const TObject& stream, std::string& out) override;
     std::optional<std::string> Decoded(const TObject& stream, size_t limit,
                                        bool* exceeded = nullptr) override;
+    bool DecodesRawData() const override { return true; }
 
 private:
     struct TState;

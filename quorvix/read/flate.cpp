@@ -5,9 +5,36 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <libdeflate.h>
 #include <string_view>
 
 namespace quorvix {
+
+TInflater::TInflater() = default;
+
+TInflater::~TInflater() {
+    if (Ready) {
+        inflateEnd(&Stream);
+    }
+    libdeflate_free_decompressor(Decompressor);
+}
+
+libdeflate_decompressor* TInflater::Whole() {
+    if (Decompressor == nullptr) {
+        Decompressor = libdeflate_alloc_decompressor();
+    }
+    return Decompressor;
+}
+
+z_stream* TInflater::Begin() {
+    if (Ready) {
+        return inflateReset(&Stream) == Z_OK ? &Stream : nullptr;
+    }
+    Stream = z_stream{};
+    Ready = inflateInit(&Stream) == Z_OK;
+    return Ready ? &Stream : nullptr;
+}
+
 namespace {
 
 // The largest inflating buffer kept for the next stream: one grown for a rare big stream is
@@ -80,8 +107,9 @@ TFlateParameters ParametersOf(const TValue& filterValue, const TValue& parameter
 // Inflates `raw` into `inflated` (grown as needed, its first `produced` bytes the result) with
 // `zs`: into room of `capacity` bytes, doubled while `grow` and within `limit`. Returns true when
 // the stream ended; `atLimit` tells whether it stopped with the room full at `limit`.
-bool Inflate(z_stream* zs, const unsigned char* raw, size_t rawSize, size_t capacity, size_t limit,
-             bool grow, std::string& inflated, size_t& produced, bool& atLimit) {
+bool InflatePiecewise(z_stream* zs, const unsigned char* raw, size_t rawSize, size_t capacity,
+                      size_t limit, bool grow, std::string& inflated, size_t& produced,
+                      bool& atLimit) {
     auto growTo = [&inflated](size_t size) {
         if (inflated.size() < size) {
             inflated.resize(size);
@@ -112,6 +140,60 @@ bool Inflate(z_stream* zs, const unsigned char* raw, size_t rawSize, size_t capa
     }
     atLimit = capacity >= limit && zs->avail_out == 0;
     return ended;
+}
+
+// The most that `rawSize` bytes of deflated data inflate to: a match of 258 bytes takes two bits
+// at the least.
+size_t MostInflatedFrom(size_t rawSize) {
+    constexpr size_t Ratio = 1032;
+    return rawSize > (SIZE_MAX - Ratio) / Ratio ? SIZE_MAX : (rawSize + 1) * Ratio;
+}
+
+// Inflates all of the zlib stream `raw` with `decompressor` into `inflated` (grown as needed, its
+// first `produced` bytes the result): into room of `capacity` bytes or what `inflated` already
+// has, grown fourfold while the stream needs more, up to `limit`. True when the stream ended
+// within it.
+bool InflateWhole(libdeflate_decompressor* decompressor, const unsigned char* raw, size_t rawSize,
+                  size_t capacity, size_t limit, std::string& inflated, size_t& produced) {
+    capacity = std::min(std::max(capacity, inflated.size()), limit);
+    for (;;) {
+        if (inflated.size() < capacity) {
+            inflated.resize(capacity);
+        }
+        size_t used = 0; // what follows the stream's end is not looked at, as zlib does not
+        libdeflate_result result = libdeflate_zlib_decompress_ex(
+            decompressor, raw, rawSize, inflated.data(), capacity, &used, &produced);
+        if (result == LIBDEFLATE_SUCCESS) {
+            return true;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || capacity >= limit) {
+            return false;
+        }
+        capacity = capacity > limit / 4 ? limit : capacity * 4;
+    }
+}
+
+// Inflates all of the stream `raw` into `inflated` (its first `produced` bytes the result): with
+// libdeflate, which needs room for all of it at once, from `room` up to `limit` or what `raw` can
+// inflate to. A stream that does not end there (damaged, cut off or too big) is told by zlib, a
+// piece at a time, as before: whether it fills `limit` (`atLimit`) is what zlib makes of it, and
+// libdeflate sees less of a cut stream (not its last four bytes) and asks for the room of a
+// stored block before it looks for its data. True when the stream ended.
+bool InflateAll(TInflater& inflater, const unsigned char* raw, size_t rawSize, size_t room,
+                size_t limit, std::string& inflated, size_t& produced, bool& atLimit) {
+    libdeflate_decompressor* decompressor = inflater.Whole();
+    if (decompressor != nullptr &&
+        InflateWhole(decompressor, raw, rawSize, room, std::min(limit, MostInflatedFrom(rawSize)),
+                     inflated, produced)) {
+        return true;
+    }
+    QUORVIX_COVERAGE("a stream that does not inflate whole told by zlib");
+    z_stream* zs = inflater.Begin();
+    if (zs == nullptr) {
+        return false;
+    }
+    return InflatePiecewise(zs, raw, rawSize, std::min(room, limit), limit, true, inflated,
+                            produced, atLimit);
 }
 
 // PNG's Paeth predictor: of `left`, `up` and `corner`, the one nearest to left + up - corner.
@@ -187,24 +269,27 @@ bool DecodeWith(TInflater& inflater, const unsigned char* raw, size_t rawSize,
     if (rawSize > MaxInflated) {
         return false;
     }
-    z_stream* zs = inflater.Begin();
-    if (zs == nullptr) {
-        return false;
-    }
     // Inflated into the inflater's buffer, kept from stream to stream; the result gets a string
     // of its own size: a cache of many decoded streams holds no room they do not use.
     std::string& inflated = inflater.Buffer();
     TBufferKeeper keeper{inflated};
     size_t produced = 0;
     bool atLimit = false;
-    // Never more than `limit`, also where the first guess of the room is more.
-    bool ended = Inflate(zs, raw, rawSize, std::min(room, limit), limit, wanted == 0, inflated,
-                         produced, atLimit);
-    if (wanted == 0 && !ended) {
-        if (exceeded != nullptr && atLimit) {
-            *exceeded = true;
+    if (wanted == 0) {
+        if (!InflateAll(inflater, raw, rawSize, room, limit, inflated, produced, atLimit)) {
+            if (exceeded != nullptr && atLimit) {
+                *exceeded = true;
+            }
+            return false;
         }
-        return false;
+    } else {
+        z_stream* zs = inflater.Begin();
+        if (zs == nullptr) {
+            return false;
+        }
+        // Never more than `limit`, also where the first guess of the room is more.
+        InflatePiecewise(zs, raw, rawSize, std::min(room, limit), limit, false, inflated, produced,
+                         atLimit);
     }
     if (!png) {
         decoded.assign(inflated, 0, produced);

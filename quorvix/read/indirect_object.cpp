@@ -4,9 +4,11 @@
 #include "quorvix/pdf/pdf_syntax.h"
 #include "quorvix/read/document.h"
 #include "quorvix/read/value_parser.h"
+#include "quorvix/read/value_scanner.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,16 +22,20 @@ constexpr size_t FirstRead = 4096;
 // What the text at the object's offset holds, as far as `text` goes.
 enum class TParse { Done, Short, Damaged };
 
-struct TObjectText {
+// Where an object's text lies.
+struct TFrame {
     TRef Ref;
-    TValue Value;
     bool IsStream = false;
     size_t DataStart = 0; // after "stream" and its line end
     size_t End = 0;       // after "endobj"
 };
 
-// Reads the object's text from `text`, which ends at the end of the file when `whole`.
-TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, std::string& why) {
+// Reads the object's text from `text`, which ends at the end of the file when `whole`, its value
+// with `readValue(bytes, size, at)`, which reads the value at `at` (moving `at` past it) and
+// returns its kind, or nothing when it does not read.
+template <typename TReadValue>
+TParse ParseObjectText(std::string_view text, bool whole, TFrame& object, std::string& why,
+                       TReadValue&& readValue) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t size = text.size();
     size_t at = 0;
@@ -47,11 +53,12 @@ TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, s
     }
     object.Ref = TRef{static_cast<int32_t>(number), static_cast<int32_t>(generation)};
     at += 3;
-    if (!ParseValue(bytes, size, at, object.Value, true)) {
+    std::optional<TValue::TKind> kind = readValue(bytes, size, at);
+    if (!kind) {
         why = "a value that does not read";
         return shortOrDamaged;
     }
-    if (object.Value.IsReference()) {
+    if (*kind == TValue::TKind::Reference) {
         why = "a reference as the object's value";
         return TParse::Damaged;
     }
@@ -63,7 +70,7 @@ TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, s
         object.End = at + 6;
         return TParse::Done;
     }
-    if (!IsWordAt(text, at, "stream") || !object.Value.IsDictionary()) {
+    if (!IsWordAt(text, at, "stream") || *kind != TValue::TKind::Dictionary) {
         why = "no \"endobj\"";
         return size - at < 16 ? shortOrDamaged : TParse::Damaged;
     }
@@ -81,22 +88,24 @@ TParse ParseObjectText(std::string_view text, bool whole, TObjectText& object, s
     return TParse::Done;
 }
 
-} // namespace
-
-TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
-                           const TLengthOf& lengthOf) {
+// Reads the object at `offset` as ReadIndirectObject says, its value with `readValue` (as
+// ParseObjectText takes it), its /Length from `lengthValue()` once the value is read; returns
+// its number and, for a stream, where its data lies (the value is the caller's).
+template <typename TReadValue, typename TLengthValue>
+TObject ReadFramed(TFileWindow& file, int64_t offset, const TRef* expected,
+                   const TLengthOf& lengthOf, TReadValue&& readValue, TLengthValue&& lengthValue) {
     auto damaged = [&](const std::string& why) {
         return TDamagedFile(file.Name() + ": " + why + " at offset " + std::to_string(offset));
     };
     if (offset < 0 || offset >= file.Size()) {
         throw damaged("an object past the end of the file");
     }
-    TObjectText text;
+    TFrame text;
     std::string why;
     for (size_t length = FirstRead;; length *= 4) {
         std::string_view view = file.At(offset, length);
         bool whole = static_cast<int64_t>(view.size()) >= file.Size() - offset;
-        TParse parse = ParseObjectText(view, whole, text, why);
+        TParse parse = ParseObjectText(view, whole, text, why, readValue);
         if (parse == TParse::Done) {
             break;
         }
@@ -110,16 +119,15 @@ TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expect
     }
     TObject object;
     object.Ref = text.Ref;
-    object.Value = std::move(text.Value);
     if (!text.IsStream) {
         return object;
     }
-    const TValue& lengthValue = object.Value.Get("Length");
+    const TValue& claimed = lengthValue();
     int64_t length = -1;
-    if (lengthValue.IsInteger()) {
-        length = lengthValue.AsInteger();
-    } else if (lengthValue.IsReference() && lengthOf) {
-        length = lengthOf(lengthValue.Ref());
+    if (claimed.IsInteger()) {
+        length = claimed.AsInteger();
+    } else if (claimed.IsReference() && lengthOf) {
+        length = lengthOf(claimed.Ref());
     }
     int64_t dataStart = offset;
     if (length < 0 || !AddWithin(dataStart, static_cast<int64_t>(text.DataStart)) ||
@@ -145,6 +153,42 @@ TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expect
     object.Data.Offset = dataStart;
     object.Data.Length = length;
     return object;
+}
+
+} // namespace
+
+TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
+                           const TLengthOf& lengthOf) {
+    TValue value;
+    auto readValue = [&value](const unsigned char* bytes, size_t size,
+                              size_t& at) -> std::optional<TValue::TKind> {
+        if (!ParseValue(bytes, size, at, value, true)) {
+            return std::nullopt;
+        }
+        return value.Kind();
+    };
+    TObject object = ReadFramed(file, offset, expected, lengthOf, readValue,
+                                [&value]() -> const TValue& { return value.Get("Length"); });
+    object.Value = std::move(value);
+    return object;
+}
+
+TObjectText ReadIndirectObjectText(TFileWindow& file, int64_t offset, const TRef* expected,
+                                   const TLengthOf& lengthOf) {
+    TObjectText result;
+    auto readValue = [&result](const unsigned char* bytes, size_t size,
+                               size_t& at) -> std::optional<TValue::TKind> {
+        if (!ScanValue(bytes, size, at, result.Text, true)) {
+            return std::nullopt;
+        }
+        return result.Text.Kind;
+    };
+    result.Object =
+        ReadFramed(file, offset, expected, lengthOf, readValue,
+                   [&result]() -> const TValue& { return result.Text.Kept.Get("Length"); });
+    result.Object.Value = std::move(result.Text.Kept);
+    result.Text.Kept = TValue();
+    return result;
 }
 
 } // namespace quorvix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorvix/pdf/value.h"
+#include "quorvix/read/document.h"
 #include "quorvix/read/file_window.h"
 
 #include <cstdint>
@@ -26,5 +27,10 @@ using TLengthOf = std::function<int64_t(TRef ref)>;
 // offset.
 TObject ReadIndirectObject(TFileWindow& file, int64_t offset, const TRef* expected,
                            const TLengthOf& lengthOf);
+
+// Reads the same object as ReadIndirectObject does, for the same files, throwing as it throws,
+// but its value lexed as text to copy (ScanValue, value_scanner.h).
+TObjectText ReadIndirectObjectText(TFileWindow& file, int64_t offset, const TRef* expected,
+                                   const TLengthOf& lengthOf);
 
 } // namespace quorvix

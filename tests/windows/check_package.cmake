@@ -20,6 +20,7 @@ set(expected Tarn_Quorvix.exe quorvix.exe Quorvix.dll README.txt
     licences/qpdf/LICENSE.txt licences/qpdf/NOTICE.md licences/qpdf/debian-copyright
     licences/libjpeg-turbo/LICENSE.md licences/libjpeg-turbo/README.ijg
     licences/libjpeg-turbo/debian-copyright
+    licences/libdeflate/COPYING licences/libdeflate/debian-copyright
     licences/zlib/debian-copyright licences/mingw-w64/debian-copyright
     licences/gcc/debian-copyright)
 list(TRANSFORM expected PREPEND "${top}/")

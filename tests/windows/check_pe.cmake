@@ -3,7 +3,8 @@
 #
 # static:  the program imports no DLL of the MinGW runtime (libgcc, libstdc++, winpthread),
 #          which it links statically.
-# system:  it imports only DLLs of Windows itself: nothing of MinGW, qpdf, libjpeg or zlib.
+# system:  it imports only DLLs of Windows itself: nothing of MinGW, qpdf, libjpeg, libdeflate
+#          or zlib.
 # imports: that, and it imports from Quorvix.dll exactly the one name Quorvix.
 # exports: the library is Quorvix.dll and exports exactly the names NAMES (default: Quorvix), in
 #          the name order of its export table.

@@ -7,6 +7,8 @@
 #include "quorvix/pdf/writer.h"
 #include "quorvix/qpdf/qpdf_document.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
@@ -14,18 +16,16 @@
 #include <qpdf/QPDF.hh>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <zlib.h>
 
 namespace quorvix::test {
 namespace {
 
-TContentUse Scan(const std::string& content, size_t piece) {
+TContentUse Scan(const std::string& content) {
     TContentScanner scanner;
-    for (size_t at = 0; at < content.size(); at += piece) {
-        size_t n = std::min(piece, content.size() - at);
-        scanner.write(reinterpret_cast<const unsigned char*>(content.data() + at), n);
-    }
-    scanner.finish();
+    scanner.Scan(content);
     return scanner.Use();
 }
 
@@ -185,15 +185,31 @@ TEST(ContentScan, NamesAndSavesAsTheContentHasThem) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        // Whole, and a byte at a time: a piece may end anywhere in a token.
-        for (size_t piece : {c.Content.size() + 1, size_t{1}, size_t{3}}) {
-            SCOPED_TRACE(piece);
-            TContentUse use = Scan(c.Content, piece);
-            EXPECT_EQ(use.Known, c.Known);
-            if (c.Known) {
-                EXPECT_EQ(use.Names, c.Names);
-                EXPECT_EQ(use.UnclosedSaves, c.UnclosedSaves);
-                EXPECT_EQ(use.UnmatchedRestores, c.UnmatchedRestores);
+        TContentUse use = Scan(c.Content);
+        EXPECT_EQ(use.Known, c.Known);
+        if (c.Known) {
+            EXPECT_EQ(use.Names, c.Names);
+            EXPECT_EQ(use.UnclosedSaves, c.UnclosedSaves);
+            EXPECT_EQ(use.UnmatchedRestores, c.UnmatchedRestores);
+        }
+        // A content may end anywhere in a token: each beginning of this one, in a buffer of just
+        // its length (the asan build tells a read past it), is scanned to its end, and every
+        // name it has is the start of one of the whole content's.
+        for (size_t length = 0; length < c.Content.size(); ++length) {
+            SCOPED_TRACE(length);
+            std::vector<char> start(c.Content.begin(),
+                                    c.Content.begin() + static_cast<std::ptrdiff_t>(length));
+            TContentScanner scanner;
+            scanner.Scan(std::string_view(start.data(), start.size()));
+            EXPECT_EQ(scanner.Scanned(), length);
+            TContentUse part = scanner.Use();
+            for (const std::string& name :
+                 c.Known&& part.Known ? part.Names : std::set<std::string>()) {
+                EXPECT_TRUE(std::any_of(c.Names.begin(), c.Names.end(),
+                                        [&](const std::string& whole) {
+                                            return whole.compare(0, name.size(), name) == 0;
+                                        }))
+                    << name;
             }
         }
     }
@@ -209,30 +225,30 @@ TEST(ContentScan, StreamsReadInTurnPairTheirSavesAndRestores) {
         {"q q", "Q", 1}, {"q", "Q Q", 0}, {"Q", "q", 1}, {"q q", "Q Q q", 1}, {"", "", 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.First) + " | " + c.Second);
-        TContentUse use = Scan(c.First, 64);
-        AppendUse(use, Scan(c.Second, 64));
+        TContentUse use = Scan(c.First);
+        AppendUse(use, Scan(c.Second));
         ASSERT_TRUE(use.Known);
         EXPECT_EQ(use.UnclosedSaves, c.UnclosedSaves);
-        EXPECT_EQ(use.UnclosedSaves,
-                  Scan(std::string(c.First) + "\n" + c.Second, 64).UnclosedSaves);
+        EXPECT_EQ(use.UnclosedSaves, Scan(std::string(c.First) + "\n" + c.Second).UnclosedSaves);
     }
-    TContentUse use = Scan("/F1 Tf", 64);
-    AppendUse(use, Scan("(open", 64));
+    TContentUse use = Scan("/F1 Tf");
+    AppendUse(use, Scan("(open"));
     EXPECT_FALSE(use.Known);
 }
 
 TEST(ContentScan, ALimitStopsTheScan) {
-    TContentScanner scanner(10);
-    const unsigned char data[] = "/F1 Tf /F2 Tf";
-    scanner.write(data, 6);
-    EXPECT_THROW(scanner.write(data + 6, 7), std::length_error);
-    scanner.finish();
+    const std::string data = "/F1 Tf /F2 Tf";
+    TContentScanner scanner(12);
+    scanner.Scan(data);
     EXPECT_FALSE(scanner.Use().Known);
-    // The same bytes within a larger limit are known.
+    EXPECT_EQ(scanner.Scanned(), 0u);
+    // The same bytes within a limit of their length are known.
     TContentScanner roomy(13);
-    roomy.write(data, 13);
-    roomy.finish();
+    roomy.Scan(data);
     EXPECT_TRUE(roomy.Use().Known);
+    EXPECT_EQ(roomy.Scanned(), 13u);
+    // A scanner scans one stream.
+    EXPECT_THROW(roomy.Scan(data), std::logic_error);
 }
 
 // The budgets of the tests below, small enough that scanning up to them takes little time, and

@@ -5,11 +5,17 @@
 #include "quorvix/pdf/writer.h"
 #include "quorvix/platform/platform_file.h"
 #include "quorvix/read/file_document.h"
+#include "tests/quorvix/value_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvix::test {
 namespace {
@@ -114,6 +120,172 @@ TEST(Copier, CopiesStayWholeOnceTheSourceIsClosed) {
         QPDF reread;
         reread.processMemoryFile("index", sink.Bytes.data(), sink.Bytes.size());
         EXPECT_EQ(Spelled(reread.getRoot().getKey("/TestFont")), expected);
+    }
+}
+
+// A reader that gives only values: the copier then copies every object as a value, as it copies
+// those of qpdf's reader.
+class TValuesOnly : public TDocument {
+public:
+    explicit TValuesOnly(TDocument& document) : Document(document) {}
+    const TDictionary& Trailer() const override { return Document.Trailer(); }
+    std::string Version() override { return Document.Version(); }
+    TObject Read(TRef ref) override { return Document.Read(ref); }
+    void RawData(const TObject& stream, std::string& out) override {
+        Document.RawData(stream, out);
+    }
+    std::optional<std::string> Decoded(const TObject& stream, size_t limit,
+                                       bool* exceeded = nullptr) override {
+        return Document.Decoded(stream, limit, exceeded);
+    }
+
+private:
+    TDocument& Document;
+};
+
+// The index-like file that a copier makes of `source`'s first page (as object 3 of the copy) and
+// of the catalog's /Test and /Form.
+std::string CopyOf(TDocument& source, TWriterOptions options) {
+    TStringSink sink;
+    TPdfWriter writer(sink, "1.7", options);
+    TCopier copier(source, writer);
+    TRef catalog = writer.Reserve();
+    TRef pages = writer.Reserve();
+    TRef page = writer.Reserve();
+    TValue first = source.ResolveKey(source.Catalog().Get("Pages"), "Kids").Items().at(0);
+    copier.MapPage(first.Ref(), page);
+    TDictionary root;
+    root.Set("Type", TValue::Name("Catalog"));
+    root.Set("Pages", TValue::Reference(pages));
+    root.Set("Test", copier.Copy(source.Catalog().Get("Test")));
+    root.Set("Form", copier.Copy(source.Catalog().Get("Form")));
+    writer.Write(catalog, TValue::Dictionary(std::move(root)));
+    writer.Write(pages, Dict({{"Type", Name("Pages")},
+                              {"Kids", TValue::Array({TValue::Reference(page)})},
+                              {"Count", Int(1)}}));
+    writer.Write(page, Dict({{"Type", Name("Page")}, {"Parent", TValue::Reference(pages)}}));
+    TDictionary trailer;
+    trailer.Set("Root", TValue::Reference(catalog));
+    writer.Finish(std::move(trailer));
+    return sink.Bytes;
+}
+
+// Expects the files `expected` and `got` to hold the same objects under the same numbers: the
+// same values, the same stream data (of the objects copied; not of the object streams and
+// cross-reference streams that hold them).
+void ExpectSameObjects(const std::string& expected, const std::string& got) {
+    TTempDir dir;
+    WriteFileBytes(dir / "expected.pdf", expected);
+    WriteFileBytes(dir / "got.pdf", got);
+    TReadOnlyFile expectedFile(dir / "expected.pdf");
+    TReadOnlyFile gotFile(dir / "got.pdf");
+    TFileDocument wanted(expectedFile, "expected.pdf");
+    TFileDocument copy(gotFile, "got.pdf");
+    const TValue& size = wanted.Trailer().Get("Size");
+    ASSERT_TRUE(size.IsInteger());
+    ASSERT_EQ(copy.Trailer().Get("Size"), size);
+    for (int32_t number = 1; number < size.AsInteger(); ++number) {
+        SCOPED_TRACE(number);
+        TObject a = wanted.Read(TRef{number, 0});
+        TObject b = copy.Read(TRef{number, 0});
+        ASSERT_EQ(a.IsStream, b.IsStream);
+        if (a.Value.Get("Type").IsName("ObjStm") || a.Value.Get("Type").IsName("XRef")) {
+            continue; // the writer's own, which hold the objects' text
+        }
+        EXPECT_EQ(a.Value, b.Value);
+        if (a.IsStream) {
+            EXPECT_EQ(wanted.Decoded(a, 1 << 20), copy.Decoded(b, 1 << 20));
+        }
+    }
+}
+
+// What the copier must look at in an object it takes as text, and what text must survive.
+TEST(Copier, CopiesObjectsAsTextAsItCopiesThemAsValues) {
+    const std::string data = "0 0 m 10 10 l S 0 0 m 10 10 l S 0 0 m 10 10 l S\n";
+    const std::string packed = Compressed("BT /F1 12 Tf (1 0 R) Tj ET");
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Test 5 0 R /Form 11 0 R >>",
+        "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 10 10 ] >>",
+        "<< /Parent 2 0 R /MediaBox [ 0 0 10 10 ] >>", // a page without /Type
+        "<<\n  /S (1 0 R \\) 6 0 R) % 6 0 R, a comment\n  /R#20 6 0 R /N null /Page 3 0 R "
+        "/Left 4 0 R /Node 2 0 R /Missing 99 0 R\n  /Inner << /Deep [ 6 0 R 7 0 R /R 8 0 R 8 0 "
+        "R ] >> /Int 9 0 R /Hex <41 42> /Empty / /X 1 /Str 10 0 R /Parented 12 0 R /Self 5 0 R "
+        "/Packed 14 0 R\n>>",
+        "[ 1 2.5 -3 +4 .5 (a)(b)<< >>[ ] 4 0 R 3 0 R ]",
+        "/Name#20",
+        "null",
+        "42",
+        "(text (nested))",
+        "<< /Length 13 0 R /Type /XObject /Subtype /Form /BBox [ 0 0 1 1 ] /Resources << /Font "
+        "<< /F1 5 0 R >> >> /Filter 99 0 R >>\nstream\n" +
+            data + "\nendstream",
+        "<< /Type /Annot /Parent 3 0 R /P 4 0 R >>", // names a parent, no page tree member
+        std::to_string(data.size()),
+        "<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+            packed + "\nendstream",
+    };
+    const std::string raw = RawPdf(objects);
+    // The same objects in object streams, as qpdf writes them.
+    QPDF pdf;
+    pdf.processMemoryFile("raw", raw.data(), raw.size());
+    QPDFWriter packer(pdf);
+    packer.setOutputMemory();
+    packer.setObjectStreamMode(qpdf_o_generate);
+    packer.setStaticID(true);
+    packer.write();
+    std::shared_ptr<Buffer> buffer = packer.getBufferSharedPointer();
+    const std::string inStreams(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                buffer->getSize());
+    for (const auto& [name, bytes] :
+         {std::pair{"plain objects", raw}, {"object streams", inStreams}}) {
+        SCOPED_TRACE(name);
+        TTempDir dir;
+        WriteFileBytes(dir / "big.pdf", bytes);
+        TReadOnlyFile file(dir / "big.pdf");
+        for (bool objectStreams : {false, true}) {
+            SCOPED_TRACE(objectStreams ? "written in object streams" : "written plain");
+            TWriterOptions options{objectStreams, true};
+            TFileDocument asValues(file, "big.pdf");
+            TValuesOnly values(asValues);
+            std::string expected = CopyOf(values, options);
+            TFileDocument source(file, "big.pdf");
+            std::string got = CopyOf(source, options);
+            ExpectSameObjects(expected, got);
+
+            QPDF copy;
+            copy.processMemoryFile("copy", got.data(), got.size());
+            ASSERT_FALSE(copy.anyWarnings());
+            QPDFObjectHandle test = copy.getRoot().getKey("/Test");
+            EXPECT_EQ(test.getKey("/S").getStringValue(), "1 0 R ) 6 0 R");
+            EXPECT_EQ(test.getKey("/Page").getObjGen(), QPDFObjGen(3, 0));
+            for (const char* gone : {"/N", "/Left", "/Node", "/Missing"}) {
+                EXPECT_FALSE(test.hasKey(gone)) << gone;
+            }
+            EXPECT_TRUE(test.getKey("/R ").isArray());
+            EXPECT_TRUE(test.getKey("/R ").getArrayItem(9).isNull()); // the page left out
+            EXPECT_EQ(test.getKey("/Inner").getKey("/Deep").unparse(),
+                      "[ " + test.getKey("/R ").unparse() + " /Name#20 /R null null ]");
+            EXPECT_EQ(test.getKey("/Int").getIntValue(), 42);
+            EXPECT_EQ(test.getKey("/Hex").getStringValue(), "AB");
+            EXPECT_EQ(test.getKey("/Str").getStringValue(), "text (nested)");
+            EXPECT_EQ(test.getKey("/Self").getObjGen(), test.getObjGen());
+            EXPECT_EQ(test.getKey("/Parented").getKey("/Parent").getObjGen(), QPDFObjGen(3, 0));
+            EXPECT_FALSE(test.getKey("/Parented").hasKey("/P"));
+            QPDFObjectHandle form = copy.getRoot().getKey("/Form");
+            EXPECT_EQ(form.getDict().getKey("/Filter").getName(),
+                      "/FlateDecode"); // compressed here
+            EXPECT_EQ(form.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen(),
+                      test.getObjGen());
+            std::shared_ptr<Buffer> formData = form.getStreamData();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(formData->getBuffer()),
+                                  formData->getSize()),
+                      data);
+            std::shared_ptr<Buffer> text = test.getKey("/Packed").getStreamData();
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(text->getBuffer()), text->getSize()),
+                "BT /F1 12 Tf (1 0 R) Tj ET");
+        }
     }
 }
 

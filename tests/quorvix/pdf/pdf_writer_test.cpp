@@ -17,6 +17,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace quorvix::test {
 namespace {
@@ -96,6 +97,43 @@ TEST(AppendValue, WritesEachKindCompactly) {
     for (const TValueCase& entry : ValueCases()) {
         SCOPED_TRACE(entry.Label);
         EXPECT_EQ(Text(entry.Value), entry.Expected);
+    }
+}
+
+// A content stream's text in a single-byte font: the same form as the file's strings, spelled
+// as content streams here have always spelled it.
+TEST(AppendString, FontTextTakesTheFormOfTheFilesStrings) {
+    struct TCase {
+        const char* Label;
+        std::string Bytes;
+        const char* FontText;
+        const char* Ascii;
+    };
+    const TCase cases[] = {
+        {"ASCII", "Back (to) \\ it", "(Back \\(to\\) \\\\ it)", "(Back \\(to\\) \\\\ it)"},
+        {"Latin letters as they are",
+         "Zur\xFC"
+         "ck",
+         "(Zur\xFC"
+         "ck)",
+         "(Zur\\374ck)"},
+        {"the bytes 0x80..0x9F in octal", "\x93q\x94 abcdefgh", "(\\223q\\224 abcdefgh)",
+         "(\\223q\\224 abcdefgh)"},
+        // 3 of 10 bytes outside ASCII: literal, the shorter.
+        {"between a fifth and a third", "\xC4\xD6\xDC abcdef", "(\xC4\xD6\xDC abcdef)",
+         "(\\304\\326\\334 abcdef)"},
+        {"over a third", "\xC4\xD6\xDC abc", "<c4d6dc20616263>", "<C4D6DC20616263>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::string fontText;
+        AppendString(c.Bytes, false, fontText, TStringSpelling::FontText);
+        EXPECT_EQ(fontText, c.FontText);
+        std::string ascii;
+        AppendString(c.Bytes, false, ascii);
+        EXPECT_EQ(ascii, c.Ascii);
+        EXPECT_EQ(ascii, Text(String(c.Bytes)));
+        EXPECT_EQ(QPDFObjectHandle::parse(fontText).getStringValue(), c.Bytes);
     }
 }
 
@@ -560,6 +598,70 @@ TEST(PdfWriter, ObjectStreamsCompressedOnWorkersGiveTheSameBytes) {
     TReadOnlyFile file(dir / "many.pdf");
     TFileDocument document(file, "many.pdf");
     EXPECT_TRUE(document.Read(last).Value == Dict({{"N", Int(1199)}, {"Next", Ref(1201)}}));
+}
+
+// Writes 250 objects into object streams, a compressed stream of `content` and a compressed
+// cross-reference stream, and returns the file; `pages` (when given) gets the objects' numbers.
+std::string CompressedFile(const std::string& content, std::vector<int32_t>* pages = nullptr) {
+    TStringSink sink;
+    TPdfWriter writer(sink, "1.7", TWriterOptions{.ObjectStreams = true, .CompressStreams = true});
+    TRef stream = writer.Reserve();
+    writer.WriteStream(stream, TDictionary(), content);
+    TRef last;
+    for (int n = 0; n < 250; ++n) {
+        last = writer.Reserve();
+        if (pages != nullptr) {
+            pages->push_back(last.Number);
+        }
+        writer.Write(last, Dict({{"Type", Name("Page")},
+                                 {"N", Int(n)},
+                                 {"Contents", Ref(stream.Number)},
+                                 {"T", String("page " + std::to_string(n * 7919 % 1000))}}));
+    }
+    writer.Finish(Entries({{"Root", Ref(last.Number)}}));
+    return sink.Bytes;
+}
+
+// Writers on several threads at once, each compressing its own object streams and streams, write
+// what one writer alone writes; zlib (qpdf's) inflates all of it to what was written.
+TEST(PdfWriter, WritersOnSeveralThreadsCompressAsOneAlone) {
+    std::string content;
+    for (int n = 0; n < 3000; ++n) {
+        content += std::to_string(n % 97) + " " + std::to_string(n % 89) + " m 10 10 l S\n";
+    }
+    std::vector<int32_t> pages;
+    const std::string alone = CompressedFile(content, &pages);
+    std::vector<std::string> written(6);
+    {
+        std::vector<std::thread> threads;
+        for (std::string& file : written) {
+            threads.emplace_back([&file, &content] {
+                for (int round = 0; round < 5; ++round) {
+                    file = CompressedFile(content);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    for (const std::string& file : written) {
+        EXPECT_TRUE(file == alone);
+    }
+    QPDF pdf;
+    pdf.processMemoryFile("written.pdf", alone.data(), alone.size());
+    std::shared_ptr<Buffer> data = pdf.getObjectByID(1, 0).getStreamData(qpdf_dl_generalized);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+              content);
+    ASSERT_EQ(pages.size(), 250u);
+    for (int n = 0; n < 250; ++n) {
+        QPDFObjectHandle page = pdf.getObjectByID(pages[static_cast<size_t>(n)], 0);
+        ASSERT_TRUE(page.isDictionary()) << n;
+        EXPECT_EQ(page.getKey("/N").getIntValue(), n);
+        EXPECT_EQ(page.getKey("/T").getUTF8Value(), "page " + std::to_string(n * 7919 % 1000));
+    }
+    EXPECT_FALSE(pdf.anyWarnings());
+    EXPECT_LT(alone.size(), content.size() / 2);
 }
 
 TEST(PdfWriter, RefusesWhatTheCallerDoesOutOfOrder) {

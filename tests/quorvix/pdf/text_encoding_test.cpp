@@ -1,8 +1,9 @@
-// The library's own text conversions and content strings, byte for byte as qpdf's (QUtil,
-// QPDFObjectHandle::unparse), which wrote the index files before: an index must not change.
+// The library's own text conversions and the stamp's strings, byte for byte as qpdf's (QUtil,
+// QPDFObjectHandle::unparse), which wrote the index files before: an index must not change. The
+// stamp's strings take the form (literal or hex) by the writer's rule, qpdf's spelling within it.
 #include "quorvix/pdf/text_encoding.h"
 
-#include "quorvix/index/stamp.h"
+#include "quorvix/pdf/writer.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -68,6 +69,13 @@ TEST(TextEncoding, EveryCodePointHasTheCodeQpdfGivesIt) {
     }
 }
 
+// The string `text` as the stamp writes it, and as the file's other strings are written.
+std::string Spelled(const std::string& text, TStringSpelling spelling) {
+    std::string out;
+    AppendString(text, false, out, spelling);
+    return out;
+}
+
 TEST(TextEncoding, TextStringsAndContentStringsAreQpdfs) {
     int failures = 0;
     for (const std::string& text : Texts()) {
@@ -76,12 +84,18 @@ TEST(TextEncoding, TextStringsAndContentStringsAreQpdfs) {
         std::string ours;
         bool mine = Utf8ToPdfDoc(text, ours);
         std::string unparsed = QPDFObjectHandle::newString(text).unparse();
+        std::string content = Spelled(text, TStringSpelling::FontText);
+        // qpdf's spelling where qpdf took the same form; the form always the file's strings'
+        // form, and the bytes read back.
+        bool contentRight = (content.front() != unparsed.front() || content == unparsed) &&
+                            content.front() == Spelled(text, TStringSpelling::Ascii).front() &&
+                            QPDFObjectHandle::parse(content).getStringValue() == text;
         if (mine != all || ours != expected || Utf8ToUtf16(text) != QUtil::utf8_to_utf16(text) ||
-            ContentString(text) != unparsed) {
+            !contentRight) {
             ADD_FAILURE() << "text " << Hex(text) << ": PDFDoc " << Hex(ours) << " for "
                           << Hex(expected) << ", UTF-16 " << Hex(Utf8ToUtf16(text)) << " for "
-                          << Hex(QUtil::utf8_to_utf16(text)) << ", string " << ContentString(text)
-                          << " for " << unparsed;
+                          << Hex(QUtil::utf8_to_utf16(text)) << ", string " << content << " for "
+                          << unparsed;
             if (++failures == 10) {
                 return;
             }

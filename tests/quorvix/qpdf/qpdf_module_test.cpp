@@ -204,7 +204,7 @@ TEST(QpdfModule, CarriesNoCopyOfTheEngine) {
         << "nm did not read " << QUORVIX_QPDF_MODULE_FILE;
     for (const char* engine :
          {"quorvix::BuildIndex(", "quorvix::FindPageRun(", "quorvix::TPdfWriter::TPdfWriter(",
-          "quorvix::TContentScanner::write(", "quorvix::TFileDocument::TFileDocument(",
+          "quorvix::TContentScanner::Scan(", "quorvix::TFileDocument::TFileDocument(",
           "quorvix::ReadsBack(", "quorvix::TAtomicFile::Commit("}) {
         SCOPED_TRACE(engine);
         EXPECT_NE(library.find(engine), std::string::npos);

@@ -11,7 +11,8 @@ struct TLayout {
     int Pages = 10;
     int PerStream = 4; // objects in one object stream
     const char* CatalogType = "/Catalog";
-    size_t Bomb = 0; // blanks in an object stream before the others, compressed
+    size_t Bomb = 0;   // blanks in an object stream before the others, compressed
+    bool Typed = true; // the page tree node and the pages say /Type; producers may leave it out
 };
 
 struct TStreamFile {
@@ -29,11 +30,13 @@ TStreamFile ObjectStreamPdf(const TLayout& layout) {
     std::string kids;
     for (int i = 0; i < layout.Pages; ++i) {
         kids += std::to_string(3 + i) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents " +
+        objects.push_back(std::string("<< ") + (layout.Typed ? "/Type /Page " : "") +
+                          "/Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents " +
                           std::to_string(3 + layout.Pages + i) + " 0 R /TestPage " +
                           std::to_string(i + 1) + " >>");
     }
-    objects.insert(objects.begin() + 1, "<< /Type /Pages /Kids [ " + kids + "] /Count " +
+    objects.insert(objects.begin() + 1, std::string("<< ") + (layout.Typed ? "/Type /Pages " : "") +
+                                            "/Kids [ " + kids + "] /Count " +
                                             std::to_string(layout.Pages) + " >>");
 
     TStreamFile file;
@@ -165,6 +168,8 @@ TEST(Recovery, PagesInObjectStreamsOfADamagedFileAreFound) {
          2,
          {4, 5}},
         {"CutAndNoCatalog", {.CatalogType = "/Catalxg"}, cutAtXRef(0), 4, 2, 2, {4, 5}},
+        // The trailer's catalog is taken: its /Pages is a node by its /Kids alone.
+        {"CutAndNoTypes", {.Typed = false}, cutAtXRef(0), 4, 2, 2, {4, 5}},
         // 16 MB of blanks in 16 KB, inflated no further than object streams ever shrink.
         {"CutWithAnObjectStreamBomb", {.Bomb = size_t{16} << 20}, cutAtXRef(0), 4, 2, 2, {4, 5}},
         {"CutInsideTheObjectStreams",

@@ -10,6 +10,7 @@
 #include "quorvix/read/stream_decoder.h"
 #include "quorvix/read/value_parser.h"
 #include "tests/quorvix/pdf_fixture.h"
+#include "tests/quorvix/text_copy_support.h"
 #include "tests/quorvix/value_support.h"
 
 #include <algorithm>
@@ -88,8 +89,25 @@ std::optional<std::string> QpdfDecoded(QPDFObjectHandle stream) {
     return data;
 }
 
+// Expects object `ref` of `document`, whose value Read gave as `value`, to read as text to copy
+// that is the same object: the same stream data, text that reads as the value (as it is and
+// renumbered), the right keys kept.
+void ExpectTextOfValue(TDocument& document, TRef ref, const TObject& value) {
+    TObjectText text;
+    ASSERT_TRUE(document.ReadText(ref, text));
+    EXPECT_EQ(text.Object.Ref, value.Ref);
+    EXPECT_EQ(text.Object.IsStream, value.IsStream);
+    EXPECT_EQ(text.Object.Data.Offset, value.Data.Offset);
+    EXPECT_EQ(text.Object.Data.Length, value.Data.Length);
+    text.Text.Kept = text.Object.Value;
+    EXPECT_EQ(TextCopyFault(value.Value, text.Text, [](TRef to) { return TValue::Reference(to); }),
+              "");
+    EXPECT_EQ(TextCopyFault(value.Value, text.Text, Scrambled), "");
+}
+
 // Reads every object qpdf lists with both readers and expects the same values, the same stream
-// data (raw and decoded) and the same trailer; qpdf must read the file without a warning.
+// data (raw and decoded) and the same trailer; qpdf must read the file without a warning. Each
+// object read as text to copy is the same (ExpectTextOfValue).
 void ExpectSameAsQpdf(const fs::path& path, size_t* objectsRead = nullptr) {
     SCOPED_TRACE(path.string());
     QPDF pdf;
@@ -108,6 +126,7 @@ void ExpectSameAsQpdf(const fs::path& path, size_t* objectsRead = nullptr) {
         ASSERT_EQ(SortedKeys(ours.Value), expected)
             << Shown(SortedKeys(ours.Value)) << "\n vs " << Shown(expected);
         EXPECT_EQ(ours.Ref, (TRef{og.getObj(), og.getGen()}));
+        ExpectTextOfValue(document, ours.Ref, ours);
         if (ours.IsStream) {
             std::string raw;
             document.RawData(ours, raw);
@@ -393,7 +412,32 @@ TEST(FileDocumentTest, ReadsIncrementalUpdatesAsQpdfDoes) {
         EXPECT_TRUE(document.Read(TRef{3, 1}).Value.IsNull());  // another generation
         EXPECT_TRUE(document.Read(TRef{99, 0}).Value.IsNull()); // past the table
         EXPECT_TRUE(document.Read(TRef{0, 65535}).Value.IsNull());
+        for (TRef none : {TRef{6, 0}, TRef{6, 1}, TRef{3, 1}, TRef{99, 0}, TRef{0, 65535}}) {
+            SCOPED_TRACE(none.Number);
+            TObjectText text;
+            ASSERT_TRUE(document.ReadText(none, text));
+            EXPECT_TRUE(text.Object.Value.IsNull());
+            EXPECT_FALSE(text.Object.IsStream);
+            EXPECT_EQ(text.Text.Kind, TValue::TKind::Null);
+            EXPECT_EQ(text.Text.Text, "null");
+        }
     }
+}
+
+TEST(FileDocumentTest, HoldsTheValuesOfWhatItRead) {
+    THandPdf pdf;
+    AddBasics(pdf);
+    pdf.Classic("/Root 1 0 R");
+    TOpenedPdf opened(pdf.Bytes);
+    TFileDocument& document = opened.Document;
+    EXPECT_FALSE(document.HoldsValue(TRef{5, 0}));
+    document.Read(TRef{5, 0});
+    TObjectText text;
+    ASSERT_TRUE(document.ReadText(TRef{3, 0}, text)); // text is not a value
+    EXPECT_TRUE(document.HoldsValue(TRef{5, 0}));
+    EXPECT_FALSE(document.HoldsValue(TRef{3, 0}));
+    EXPECT_FALSE(document.HoldsValue(TRef{5, 1})); // another generation: no such object
+    EXPECT_FALSE(document.HoldsValue(TRef{99, 0}));
 }
 
 TEST(FileDocumentTest, ReadsAnUpdateThatFreesTheHighestNumberAsQpdfDoes) {
@@ -545,6 +589,18 @@ void ExpectDamaged(const std::string& bytes, const std::string& name) {
                 TObject object = document.Read(TRef{number, 0});
                 std::string raw;
                 document.RawData(object, raw);
+            }
+        },
+        TDamagedFile);
+    // Read as text to copy, it is just as damaged.
+    EXPECT_THROW(
+        {
+            TFileDocument document(file, "damaged.pdf");
+            const TValue& size = document.Trailer().Get("Size");
+            for (int32_t number = 1; number < (size.IsInteger() ? size.AsInteger() : 100);
+                 ++number) {
+                TObjectText object;
+                document.ReadText(TRef{number, 0}, object);
             }
         },
         TDamagedFile);
@@ -983,6 +1039,57 @@ TEST(FileDocumentTest, ReadsACorpusAsQpdfDoes) {
         ++compared;
     }
     std::printf("%d files read as qpdf reads them, %d left to qpdf\n", compared, refused);
+}
+
+// Real documents as text to copy: set QUORVIX_TEXT_CORPUS to a directory of PDFs (the bench
+// inputs, the manuals of bench/install-docs) and every object of each that the reader reads is
+// read as text too, which must read as its value (ExpectTextOfValue), and damage read as text is
+// damage read as a value.
+TEST(FileDocumentTest, ReadsACorpusAsTextAsItReadsItsValues) {
+    const char* corpus = std::getenv("QUORVIX_TEXT_CORPUS");
+    if (corpus == nullptr) {
+        GTEST_SKIP() << "QUORVIX_TEXT_CORPUS not set";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".pdf") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        TReadOnlyFile file(entry.path());
+        std::optional<TFileDocument> values;
+        std::optional<TFileDocument> texts;
+        try {
+            values.emplace(file, entry.path().string());
+            texts.emplace(file, entry.path().string());
+        } catch (const TDamagedFile& failure) {
+            std::printf("left to qpdf: %s\n", failure.what());
+            continue;
+        }
+        const TValue& size = values->Trailer().Get("Size");
+        ASSERT_TRUE(size.IsInteger());
+        size_t read = 0;
+        size_t damaged = 0;
+        for (int32_t number = 1; number < size.AsInteger(); ++number) {
+            SCOPED_TRACE(number);
+            TObject value;
+            bool valueRead = true;
+            try {
+                value = values->Read(TRef{number, 0});
+            } catch (const TDamagedFile&) {
+                valueRead = false;
+            }
+            if (!valueRead) {
+                TObjectText text;
+                EXPECT_THROW(texts->ReadText(TRef{number, 0}, text), TDamagedFile);
+                ++damaged;
+                continue;
+            }
+            ExpectTextOfValue(*texts, TRef{number, 0}, value);
+            ++read;
+        }
+        std::printf("%s: %zu objects read as text as their values, %zu damaged\n",
+                    entry.path().filename().string().c_str(), read, damaged);
+    }
 }
 
 } // namespace

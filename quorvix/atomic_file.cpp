@@ -1,4 +1,4 @@
-#include "quorvix/platform/atomic_file.h"
+#include "quorvix/atomic_file.h"
 
 #include "quorvix.h"
 #include "quorvix/error.h"
