@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvix {
 namespace {
 
-// The streams in flight at most a worker, and the bytes read for them together at most.
-constexpr size_t StreamsPerWorker = 4;
+// A worker's job is a batch of streams in their order: streams are added to it until their bytes
+// as read reach BatchBytes, or it holds BatchStreams. Handing a job to a worker and taking its
+// result back costs a few microseconds of waking threads, more than scanning a short page's
+// content: a job a stream made 400 one-line pages take twice the time they take on one thread.
+constexpr size_t BatchBytes = size_t{16} << 10;
+constexpr size_t BatchStreams = 64;
+// The batches in flight at most a worker, and the bytes read for them together at most.
+constexpr size_t BatchesPerWorker = 4;
 constexpr size_t MostRawInFlight = size_t{16} << 20;
 
 bool NoFilter(const TValue& filter) {
@@ -43,7 +51,7 @@ struct TScanAhead::TInput {
 TScanAhead::TScanAhead(TDocument& document, TWorkerPool& workers, const std::vector<TRef>& streams,
                        uint64_t limit)
     : Document(document), Limit(limit),
-      Pipeline(&workers, StreamsPerWorker * static_cast<size_t>(std::max(workers.Workers(), 1))) {
+      Pipeline(&workers, BatchesPerWorker * static_cast<size_t>(std::max(workers.Workers(), 1))) {
     for (TRef stream : streams) {
         if (Places.emplace(stream, Streams.size()).second) {
             Streams.push_back(stream);
@@ -127,10 +135,20 @@ TScanAhead::TResult TScanAhead::Scan(TInput& input) {
 void TScanAhead::Refill() {
     while (Next < Streams.size() && !Pipeline.Full() &&
            (RawInFlight < MostRawInFlight || Pipeline.InFlight() == 0)) {
-        TRef stream = Streams[Next++];
-        auto input = std::make_shared<TInput>(Read(stream));
-        const size_t raw = input->Raw.size();
-        Pipeline.Submit([input]() { return Scan(*input); });
+        auto batch = std::make_shared<std::vector<TInput>>();
+        size_t raw = 0;
+        while (Next < Streams.size() && raw < BatchBytes && batch->size() < BatchStreams) {
+            batch->push_back(Read(Streams[Next++]));
+            raw += batch->back().Raw.size();
+        }
+        Pipeline.Submit([batch]() {
+            std::vector<TResult> results;
+            results.reserve(batch->size());
+            for (TInput& input : *batch) {
+                results.push_back(Scan(input));
+            }
+            return results;
+        });
         RawSizes.push_back(raw);
         RawInFlight += raw;
     }
@@ -152,13 +170,12 @@ std::optional<TStreamScan> TScanAhead::Take(TRef stream, uint64_t limit) {
         }
         RawInFlight -= RawSizes.front();
         RawSizes.pop_front();
-        TResult result = Pipeline.Take();
-        TRef done = result.Stream;
-        Taken.emplace(done, std::move(result));
-        Refill();
-        if (done == stream) {
-            taken = Taken.find(stream);
+        for (TResult& result : Pipeline.Take()) {
+            TRef done = result.Stream;
+            Taken.emplace(done, std::move(result));
         }
+        Refill();
+        taken = Taken.find(stream);
     }
     TResult result = std::move(taken->second);
     Taken.erase(taken);

@@ -29,9 +29,9 @@ struct TStreamScan {
 
 class TScanAhead {
 public:
-    // Scans `streams` of `document` on `workers`, each at most `limit` decoded bytes, a few at a
-    // time in their order; a stream listed twice is scanned once. `document` and `workers` must
-    // outlive the object.
+    // Scans `streams` of `document` on `workers`, each at most `limit` decoded bytes, in batches
+    // of their order, a few batches at a time; a stream listed twice is scanned once. `document`
+    // and `workers` must outlive the object.
     TScanAhead(TDocument& document, TWorkerPool& workers, const std::vector<TRef>& streams,
                uint64_t limit);
 
@@ -54,8 +54,8 @@ private:
     struct TInput;
     TInput Read(TRef stream) const;
     static TResult Scan(TInput& input);
-    // Submits streams until as many are in flight as the pipeline takes, or their bytes pass
-    // the bound.
+    // Submits batches of streams until as many are in flight as the pipeline takes, or their
+    // bytes pass the bound.
     void Refill();
 
     TDocument& Document;
@@ -64,9 +64,9 @@ private:
     size_t Next = 0;               // the first not yet submitted
     std::map<TRef, size_t> Places; // of the streams not yet asked for, in Streams
     std::map<TRef, TResult> Taken; // taken from the pipeline, not yet asked for
-    std::deque<size_t> RawSizes;   // the bytes each job in flight holds, in order
+    std::deque<size_t> RawSizes;   // the bytes each batch in flight holds, in order
     size_t RawInFlight = 0;
-    TOrderedPipeline<TResult> Pipeline;
+    TOrderedPipeline<std::vector<TResult>> Pipeline;
 };
 
 } // namespace quorvix

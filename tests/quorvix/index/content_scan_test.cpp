@@ -411,66 +411,104 @@ QPDFObjectHandle SizedStream(QPDF& pdf, int name, size_t size, const std::string
     return stream;
 }
 
+// A content stream of `bytes` decoded under `filter`, for the table of a scan made ahead.
+struct TStreamCase {
+    size_t Bytes;
+    const char* Filter;
+};
+
+// What the pruner finds each page of `pages` (by the indices of the streams they draw) to use,
+// scanning in turn (no workers) or with the streams scanned ahead on `workers` threads, listed
+// in the pages' order.
+std::vector<std::string> UsesOfPages(const std::vector<TStreamCase>& streamCases,
+                                     const std::vector<std::vector<int>>& pages, int workers) {
+    TPrunerBench bench(SmallBudgets);
+    std::vector<TRef> streams;
+    for (size_t i = 0; i < streamCases.size(); ++i) {
+        streams.push_back(RefOf(SizedStream(bench.Pdf, static_cast<int>(i), streamCases[i].Bytes,
+                                            streamCases[i].Filter)));
+    }
+    std::vector<TRef> listed;
+    for (const auto& page : pages) {
+        for (int stream : page) {
+            listed.push_back(streams[static_cast<size_t>(stream)]);
+        }
+    }
+    TWorkerPool pool(workers);
+    std::optional<TScanAhead> ahead;
+    if (workers > 0) {
+        ahead.emplace(bench.Document, pool, listed, SmallBudgets.Stream);
+        bench.Pruner.ScanAhead(&*ahead);
+    }
+    std::vector<std::string> uses;
+    for (const auto& page : pages) {
+        std::vector<TRef> drawn;
+        for (int stream : page) {
+            drawn.push_back(streams[static_cast<size_t>(stream)]);
+        }
+        TContentUse use = bench.Pruner.ContentUse(drawn);
+        std::string text = use.Known ? "known" : "unknown";
+        for (const std::string& name : use.Names) {
+            text += " " + name;
+        }
+        uses.push_back(text + " saves " + std::to_string(use.UnclosedSaves));
+    }
+    bench.Pruner.ScanAhead(nullptr);
+    return uses;
+}
+
 TEST(ContentScan, ScansMadeAheadOnWorkersGiveWhatScanningInTurnGives) {
     // Decoded sizes in KiB, against budgets of 512 KiB a stream and 2 MiB in all: a stream past
     // its budget, streams that fit what is left of the whole and streams that do not.
-    struct TStreamCase {
-        size_t KiB;
-        const char* Filter;
-    };
-    const TStreamCase streamCases[] = {
+    std::vector<TStreamCase> streamCases = {
         {100, "/FlateDecode"}, {600, "/FlateDecode"},    {300, "/FlateDecode"},
         {450, "/FlateDecode"}, {200, "/ASCIIHexDecode"}, {400, "/FlateDecode"},
         {350, "/FlateDecode"}, {500, "/FlateDecode"},    {100, "/FlateDecode"},
         {60, "/FlateDecode"},  {20, "/FlateDecode"},
     };
+    for (TStreamCase& stream : streamCases) {
+        stream.Bytes <<= 10;
+    }
     // The pages, by the streams they draw: one past its budget ends its page's scan, one is
     // asked for before those listed ahead of it, one twice.
     const std::vector<std::vector<int>> pages = {{0},    {1, 2}, {2}, {3, 3}, {5}, {4},
                                                  {6, 7}, {8},    {9}, {0},    {10}};
-    auto run = [&](int workers) {
-        TPrunerBench bench(SmallBudgets);
-        std::vector<TRef> streams;
-        for (size_t i = 0; i < std::size(streamCases); ++i) {
-            streams.push_back(RefOf(SizedStream(bench.Pdf, static_cast<int>(i),
-                                                streamCases[i].KiB << 10, streamCases[i].Filter)));
-        }
-        std::vector<TRef> listed;
-        for (const auto& page : pages) {
-            for (int stream : page) {
-                listed.push_back(streams[static_cast<size_t>(stream)]);
-            }
-        }
-        TWorkerPool pool(workers);
-        std::optional<TScanAhead> ahead;
-        if (workers > 0) {
-            ahead.emplace(bench.Document, pool, listed, SmallBudgets.Stream);
-            bench.Pruner.ScanAhead(&*ahead);
-        }
-        std::vector<std::string> uses;
-        for (const auto& page : pages) {
-            std::vector<TRef> drawn;
-            for (int stream : page) {
-                drawn.push_back(streams[static_cast<size_t>(stream)]);
-            }
-            TContentUse use = bench.Pruner.ContentUse(drawn);
-            std::string text = use.Known ? "known" : "unknown";
-            for (const std::string& name : use.Names) {
-                text += " " + name;
-            }
-            uses.push_back(text + " saves " + std::to_string(use.UnclosedSaves));
-        }
-        bench.Pruner.ScanAhead(nullptr);
-        return uses;
-    };
-    const std::vector<std::string> inTurn = run(0);
+    const std::vector<std::string> inTurn = UsesOfPages(streamCases, pages, 0);
     // The budget ran out on the way: the last pages are unknown, the first known.
     EXPECT_EQ(inTurn.front(), "known /F0 saves 1");
     EXPECT_EQ(inTurn[1], "unknown saves 0");
     EXPECT_EQ(inTurn.back(), "unknown saves 0");
     for (int workers : {1, 3}) {
         SCOPED_TRACE(workers);
-        EXPECT_EQ(run(workers), inTurn);
+        EXPECT_EQ(UsesOfPages(streamCases, pages, workers), inTurn);
+    }
+}
+
+TEST(ContentScan, ShortStreamsScannedAheadTogetherGiveWhatScanningInTurnGives) {
+    // Many short streams, as one-line pages have, which workers take many at a time: every page
+    // draws its own, every third also one listed far ahead of it (in a later batch), every
+    // fifth one taken before; every seventh stream is decoded by the caller (ASCIIHex).
+    std::vector<TStreamCase> streamCases;
+    for (size_t i = 0; i < 400; ++i) {
+        streamCases.push_back(
+            {40 + (i * 37) % 900, i % 7 == 3 ? "/ASCIIHexDecode" : "/FlateDecode"});
+    }
+    std::vector<std::vector<int>> pages;
+    for (int page = 0; page < 300; ++page) {
+        std::vector<int> drawn = {page};
+        if (page % 3 == 0) {
+            drawn.push_back(page + 100);
+        }
+        if (page % 5 == 4) {
+            drawn.push_back(page - 4);
+        }
+        pages.push_back(drawn);
+    }
+    const std::vector<std::string> inTurn = UsesOfPages(streamCases, pages, 0);
+    EXPECT_EQ(inTurn.front(), "known /F0 /F100 saves 2");
+    for (int workers : {1, 2, 6}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(UsesOfPages(streamCases, pages, workers), inTurn);
     }
 }
 
