@@ -56,9 +56,11 @@ public:
                 error = std::current_exception();
             }
             {
+                // Handed over whole: once Done, the worker holds nothing of the result, so what a
+                // job threw is released by its taker alone.
                 std::lock_guard<std::mutex> guard(shared->Lock);
                 slot->Value = std::move(value);
-                slot->Error = error;
+                slot->Error = std::move(error);
                 slot->Done = true;
             }
             shared->Finished.notify_all();
@@ -83,14 +85,20 @@ public:
         }
         std::shared_ptr<TSlot> slot = std::move(Slots.front());
         Slots.pop_front();
+        std::optional<T> value;
+        std::exception_ptr error;
         {
+            // Taken out of the slot, which the worker may be the last to let go of: the result
+            // and the exception are then never released on the worker's thread.
             std::unique_lock<std::mutex> guard(Shared->Lock);
             Shared->Finished.wait(guard, [&slot] { return slot->Done; });
+            value = std::move(slot->Value);
+            error = std::move(slot->Error);
         }
-        if (slot->Error) {
-            std::rethrow_exception(slot->Error);
+        if (error) {
+            std::rethrow_exception(error);
         }
-        return std::move(*slot->Value);
+        return std::move(*value);
     }
 
 private:
