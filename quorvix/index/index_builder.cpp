@@ -160,18 +160,6 @@ TValue Rectangle(const TRect& rect) {
                           TValue::Real(rect.Ury)});
 }
 
-// A value with the references of its array items resolved, for boxes whose numbers are
-// indirect.
-TValue ResolvedItems(TDocument& source, const TValue& value) {
-    TValue resolved = source.Resolve(value);
-    if (resolved.IsArray()) {
-        for (TValue& item : resolved.EditItems()) {
-            item = source.Resolve(item);
-        }
-    }
-    return resolved;
-}
-
 // The stamp's own objects, shared by every page: the font, and the streams that open and close
 // a page's content.
 class TStampObjects {
@@ -506,7 +494,7 @@ void TIndexBuilder::StampPage(const TPagePlan& plan, int64_t bigPageIndex, TDict
                               TArray& annots) {
     const TSourcePage& page = *plan.Source;
     TRect visible =
-        VisibleBox(ResolvedItems(Source, page.MediaBox), ResolvedItems(Source, page.CropBox));
+        VisibleBox(Source.ResolveWithItems(page.MediaBox), Source.ResolveWithItems(page.CropBox));
     TStampPlacement placement = PlaceStamp(visible, NormalRotation(Source.Resolve(page.Rotate)),
                                            HelveticaWidth(Text, StampFontSize), Settings.Position);
     std::string fontName = StampFontName(plan);

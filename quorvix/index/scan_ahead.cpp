@@ -25,17 +25,6 @@ bool NoFilter(const TValue& filter) {
     return filter.IsNull() || (filter.IsArray() && filter.Items().empty());
 }
 
-// A reference in /Filter or /DecodeParms, or in their arrays, resolved, as the reader decodes.
-TValue Resolved(TDocument& document, const TValue& value) {
-    TValue result = document.Resolve(value);
-    if (result.IsArray()) {
-        for (TValue& item : result.EditItems()) {
-            item = document.Resolve(item);
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 struct TScanAhead::TInput {
@@ -72,8 +61,10 @@ TScanAhead::TInput TScanAhead::Read(TRef stream) const {
             input.Outcome = TStreamScan{};
             return input;
         }
-        input.Filter = Resolved(Document, object.Value.Get("Filter"));
-        input.Parameters = Resolved(Document, object.Value.Get("DecodeParms"));
+        // A reference in /Filter or /DecodeParms, or in their arrays, resolved, as the reader
+        // decodes.
+        input.Filter = Document.ResolveWithItems(object.Value.Get("Filter"));
+        input.Parameters = Document.ResolveWithItems(object.Value.Get("DecodeParms"));
         if (NoFilter(input.Filter) && static_cast<uint64_t>(object.Data.Size()) > Limit) {
             input.Outcome = TStreamScan{TContentUse{}, Limit};
             return input;

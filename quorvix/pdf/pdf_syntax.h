@@ -85,6 +85,21 @@ inline bool ReadNumber(const unsigned char* text, size_t end, size_t& at, int64_
 // ends first.
 bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at);
 
+// Where "R" stands in `text` (ending at `end`) when digits at `at` and then "R" follow, as a
+// reference's generation and "R" would, or 0: most integers (of a /Widths array, say) are
+// followed by another number, which this tells at a glance instead of reading it twice. Digits
+// that run into a regular character make no integer.
+inline size_t PlaceOfReferenceR(const unsigned char* text, size_t end, size_t at) {
+    while (at < end && IsPdfDigit(text[at])) {
+        ++at;
+    }
+    auto ends = [&](size_t p) { return p == end || EndsPdfToken(text[p]); };
+    if (!ends(at) || !SkipPdfSpace(text, end, at) || text[at] != 'R' || !ends(at + 1)) {
+        return 0;
+    }
+    return at;
+}
+
 // True when `word` stands at `at` of `text`, ending there or at a delimiter.
 inline bool IsWordAt(std::string_view text, size_t at, const char* word) {
     std::string_view wanted(word);

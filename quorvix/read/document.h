@@ -91,6 +91,18 @@ public:
         return value.IsReference() ? Read(value.Ref()).Value : value;
     }
 
+    // `value` resolved as Resolve does, and when that is an array, each of its items too: for
+    // a /Filter or /DecodeParms array, or a box whose numbers are indirect.
+    TValue ResolveWithItems(const TValue& value) {
+        TValue result = Resolve(value);
+        if (result.IsArray()) {
+            for (TValue& item : result.EditItems()) {
+                item = Resolve(item);
+            }
+        }
+        return result;
+    }
+
     // The value of `key` of the dictionary `dictionary` (resolved as Resolve does), resolved
     // too: a null value when `dictionary` is no dictionary or has no such key.
     TValue ResolveKey(const TValue& dictionary, std::string_view key) {

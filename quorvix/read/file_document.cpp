@@ -327,17 +327,8 @@ std::optional<std::string> TFileDocument::Decoded(const TObject& stream, size_t 
         return std::nullopt;
     }
     // A reference in /Filter or /DecodeParms, or in their arrays, is read first.
-    auto resolved = [this](const TValue& value) {
-        TValue result = Resolve(value);
-        if (result.IsArray()) {
-            for (TValue& item : result.EditItems()) {
-                item = Resolve(item);
-            }
-        }
-        return result;
-    };
-    TValue filter = resolved(stream.Value.Get("Filter"));
-    TValue parameters = resolved(stream.Value.Get("DecodeParms"));
+    TValue filter = ResolveWithItems(stream.Value.Get("Filter"));
+    TValue parameters = ResolveWithItems(stream.Value.Get("DecodeParms"));
     if ((filter.IsNull() || (filter.IsArray() && filter.Items().empty())) &&
         static_cast<uint64_t>(stream.Data.Size()) > limit) {
         if (exceeded != nullptr) {

@@ -94,20 +94,6 @@ private:
         return ReadNumberToken(Text, End, at, number);
     }
 
-    // Where "R" stands when digits at `p` and then "R" follow, as a generation and "R" would,
-    // or 0: most integers (of a /Widths array, say) are followed by another number, which this
-    // tells at a glance instead of reading it twice. Digits that run into a regular character
-    // make no integer.
-    size_t PlaceOfR(size_t p) const {
-        while (p < End && IsPdfDigit(Text[p])) {
-            ++p;
-        }
-        if (!TokenEnds(p) || !Skip(p) || Text[p] != 'R' || !TokenEnds(p + 1)) {
-            return 0;
-        }
-        return p;
-    }
-
     // After the integer `number`, ending at `at`: reads "G R" into a reference and moves `at`
     // past the "R". Returns 1 for a reference, 0 when no "G R" follows (the integer stands
     // alone), -1 for "G R" that makes no sound reference (object 0, a sign, out of range).
@@ -116,7 +102,7 @@ private:
         if (!Skip(p) || !IsPdfDigit(Text[p])) {
             return 0;
         }
-        const size_t r = PlaceOfR(p);
+        const size_t r = PlaceOfReferenceR(Text, End, p);
         TNumberToken generation;
         if (r == 0 || !Number(p, generation) || generation.Real) {
             return 0;

@@ -126,20 +126,6 @@ private:
         return true;
     }
 
-    // Where "R" stands when digits at `p` and then "R" follow, as a generation and "R" would,
-    // or 0: most integers (of a /Widths array, say) are followed by another number, which this
-    // tells at a glance instead of reading it twice. Digits that run into a regular character
-    // make no integer.
-    size_t PlaceOfR(size_t p) const {
-        while (p < End && IsPdfDigit(Text[p])) {
-            ++p;
-        }
-        if (!TokenEnds(p) || !Skip(p) || Text[p] != 'R' || !TokenEnds(p + 1)) {
-            return 0;
-        }
-        return p;
-    }
-
     // As ParseValue reads "G R" after an integer: 1 for a reference (its site added), 0 when the
     // integer stands alone, -1 for "G R" that makes no sound reference.
     int Reference(const TNumberToken& number, size_t& at) {
@@ -147,7 +133,7 @@ private:
         if (!Skip(p) || !IsPdfDigit(Text[p])) {
             return 0;
         }
-        const size_t r = PlaceOfR(p);
+        const size_t r = PlaceOfReferenceR(Text, End, p);
         TNumberToken generation;
         if (r == 0 || !ReadNumberToken(Text, End, p, generation) || generation.Real) {
             return 0;
