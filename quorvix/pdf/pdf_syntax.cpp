@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace quorvix {
 
@@ -23,6 +24,9 @@ bool SkipPdfSpace(const unsigned char* text, size_t end, size_t& at) {
     return false;
 }
 
+// Digits that make at most 999,999,999,999,999,999: no 64-bit integer overflows before them.
+constexpr size_t SafeDigits = 18;
+
 bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberToken& number) {
     number.Start = at;
     size_t p = at;
@@ -38,10 +42,14 @@ bool ReadNumberToken(const unsigned char* text, size_t end, size_t at, TNumberTo
     size_t digits = p;
     while (p < end && IsPdfDigit(text[p])) {
         const auto digit = static_cast<uint64_t>(text[p] - '0');
-        // Checked before the step, which could wrap past 2^64 back into the range.
-        overflow = overflow || magnitude > (most - digit) / 10;
-        if (!overflow) {
+        if (p - digits < SafeDigits) {
             magnitude = magnitude * 10 + digit;
+        } else {
+            // Checked before the step, which could wrap past 2^64 back into the range.
+            overflow = overflow || magnitude > (most - digit) / 10;
+            if (!overflow) {
+                magnitude = magnitude * 10 + digit;
+            }
         }
         ++p;
     }
@@ -77,6 +85,11 @@ bool ReadNameToken(const unsigned char* text, size_t end, size_t& at, std::strin
     size_t stop = p;
     while (stop < end && !EndsPdfToken(text[stop])) {
         ++stop;
+    }
+    if (std::memchr(text + p, '#', stop - p) == nullptr) { // most names: their bytes as written
+        bytes.append(reinterpret_cast<const char*>(text + p), stop - p);
+        at = stop;
+        return true;
     }
     bytes.reserve(bytes.size() + (stop - p));
     while (p < stop) {
