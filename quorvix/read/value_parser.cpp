@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,15 +78,10 @@ private:
     bool TokenEnds(size_t at) const { return at == End || EndsPdfToken(Text[at]); }
 
     bool Keyword(size_t& at, const char* word, TValue& out, TValue made) const {
-        size_t p = at;
-        for (; *word != '\0'; ++word, ++p) {
-            if (p == End || Text[p] != static_cast<unsigned char>(*word)) {
-                return false;
-            }
-        }
-        if (!TokenEnds(p)) {
+        if (!IsWordAt(std::string_view(reinterpret_cast<const char*>(Text), End), at, word)) {
             return false;
         }
+        const size_t p = at + std::strlen(word);
         out = std::move(made);
         at = p;
         return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -112,15 +113,10 @@ private:
     }
 
     bool Keyword(size_t& at, const char* word) {
-        size_t p = at;
-        for (; *word != '\0'; ++word, ++p) {
-            if (p == End || Text[p] != static_cast<unsigned char>(*word)) {
-                return false;
-            }
-        }
-        if (!TokenEnds(p)) {
+        if (!IsWordAt(std::string_view(reinterpret_cast<const char*>(Text), End), at, word)) {
             return false;
         }
+        const size_t p = at + std::strlen(word);
         Put(at, p, true);
         at = p;
         return true;
